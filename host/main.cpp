@@ -1,18 +1,23 @@
+// tolva: the command-line program. Parses the command line, applies the
+// options every command shares, and runs the chosen command.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "engine/log/LogHub.h"
+#include "host/Commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"tolva: native client shell for Lua-scripted 2D games"};
   app.require_subcommand(0, 1);
-  std::string logFile;
-  app.add_option("--log", logFile, "Append one line per log message, with its level, to FILE");
+  host::CommonOptions options;
+  host::AddCommonOptions(app, options);
+  host::CommandRunner runner;
+  host::AddVersionCommand(app, options, runner);
+
   CLI11_PARSE(app, argc, argv);
-  if (!logFile.empty() && !engine::LogHub::Get().SetLogFile(logFile)) {
-    std::cerr << "cannot open log file " << logFile << "\n";
-    return 2;
+  if (!runner) {
+    std::cout << app.help();
+    return 0;
   }
-  std::cout << app.help();
-  return 0;
+  if (!host::ApplyCommonOptions(options)) return 2;
+  return runner();
 }

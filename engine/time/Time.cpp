@@ -1,0 +1,50 @@
+#include "engine/time/Time.h"
+
+#include <algorithm>
+
+#include "engine/world/World.h"
+
+namespace engine {
+
+void TimeState::Advance(double realStep) {
+  realStep = std::max(0.0, realStep);
+  unscaledDeltaTime = realStep;
+  unscaledTime += realStep;
+  deltaTime = std::min(realStep, maximumDeltaTime) * timeScale;
+  time += deltaTime;
+  ++frameCount;
+}
+
+namespace {
+TimeState& State() {
+  static TimeState detached;  // used only when no world exists
+  World* w = World::Current();
+  return w ? w->time() : detached;
+}
+}  // namespace
+
+float Time::time() {
+  auto& s = State();
+  return static_cast<float>(s.inFixedStep ? s.fixedTime : s.time);
+}
+float Time::deltaTime() {
+  auto& s = State();
+  return static_cast<float>(s.inFixedStep ? s.fixedDeltaTime * s.timeScale : s.deltaTime);
+}
+float Time::unscaledTime() { return static_cast<float>(State().unscaledTime); }
+float Time::unscaledDeltaTime() { return static_cast<float>(State().unscaledDeltaTime); }
+float Time::fixedTime() { return static_cast<float>(State().fixedTime); }
+float Time::fixedDeltaTime() { return static_cast<float>(State().fixedDeltaTime); }
+void Time::SetFixedDeltaTime(float seconds) {
+  if (seconds > 0) State().fixedDeltaTime = seconds;
+}
+float Time::timeScale() { return static_cast<float>(State().timeScale); }
+void Time::SetTimeScale(float scale) { State().timeScale = std::max(0.0f, scale); }
+float Time::realtimeSinceStartup() {
+  auto elapsed = std::chrono::steady_clock::now() - State().startup;
+  return std::chrono::duration<float>(elapsed).count();
+}
+int Time::frameCount() { return static_cast<int>(State().frameCount); }
+double Time::timeAsDouble() { return State().time; }
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// Frame time of the current world (`engine.Time` for scripts).
+//
+// Scaled time advances by the frame's real step times the time scale (the
+// step is capped at maximumDeltaTime so a stall doesn't replay seconds of
+// physics); unscaled time by the real step alone. Physics steps are fixed at
+// fixedDeltaTime (0.02 s). realtimeSinceStartup is wall-clock time since the
+// world was created, also under the deterministic test clock.
+#include <chrono>
+
+namespace engine {
+
+struct TimeState {
+  double time = 0;
+  double deltaTime = 0;
+  double unscaledTime = 0;
+  double unscaledDeltaTime = 0;
+  double fixedTime = 0;
+  double fixedDeltaTime = 0.02;
+  double maximumDeltaTime = 1.0 / 3.0;
+  double timeScale = 1;
+  double fixedAccumulator = 0;
+  long long frameCount = 0;
+  bool inFixedStep = false;
+  std::chrono::steady_clock::time_point startup = std::chrono::steady_clock::now();
+
+  // Advances one frame by `realStep` seconds.
+  void Advance(double realStep);
+};
+
+class Time {
+ public:
+  // Inside a physics step these report the fixed step, as behaviours expect.
+  static float time();
+  static float deltaTime();
+  static float unscaledTime();
+  static float unscaledDeltaTime();
+  static float fixedTime();
+  static float fixedDeltaTime();
+  static void SetFixedDeltaTime(float seconds);
+  static float timeScale();
+  static void SetTimeScale(float scale);  // negative values are taken as 0
+  static float realtimeSinceStartup();
+  static int frameCount();
+  // Scaled time as double, for schedulers that mustn't lose precision.
+  static double timeAsDouble();
+};
+
+}  // namespace engine

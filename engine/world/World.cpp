@@ -1,0 +1,230 @@
+#include "engine/world/World.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/log/Debug.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+}
+
+World* World::Current() { return g_current; }
+
+World::World() : previous_(g_current), lastRealFrame_(std::chrono::steady_clock::now()) {
+  g_current = this;
+  LogHub::Get().SetMainThread(std::this_thread::get_id());
+}
+
+World::~World() {
+  tearingDown_ = true;
+  routines_.StopEverything();
+  // Children die with their roots; copy first since destroying edits the list.
+  auto roots = roots_;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) Object::DestroyImmediate(it->raw());
+  roots_.clear();
+  behaviours_.clear();
+  destroys_.clear();
+  routines_.StopEverything();
+  // Newest service first, as later ones may use earlier ones.
+  services_.clear();
+  while (!serviceOrder_.empty()) serviceOrder_.pop_back();
+  g_current = previous_;
+}
+
+void InvokeGuarded(const char* what, Object* who, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Debug::LogException(std::string(what) + " of " + (who ? who->name() : std::string("?")) + " failed: " + e.what());
+  } catch (...) {
+    Debug::LogException(std::string(what) + " of " + (who ? who->name() : std::string("?")) + " failed");
+  }
+}
+
+template <typename Fn>
+void World::ForEachBehaviour(bool needStarted, Fn&& fn) {
+  // Behaviours added while iterating wait for the next frame.
+  size_t count = behaviours_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours_[i].raw();
+    if (b->IsDestroyed() || !b->on_ || (needStarted && !b->started_)) continue;
+    fn(b);
+  }
+}
+
+void World::Step(double dt) {
+  World* saved = g_current;
+  g_current = this;
+  routines_.BeginFrame(time_.frameCount + 1);
+  // 1. time
+  time_.Advance(dt);
+  // 2. fixed steps
+  RunFixedSteps();
+  // 3. input, messages, posted work
+  LogHub::Get().DeliverQueued();
+  DeliverPosted();
+  // 4. first-frame hooks
+  StartPending();
+  // 5. per-frame hooks
+  ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("Update", b, [b] { b->Update(); }); });
+  // 6. routines
+  routines_.Tick(time_.frameCount, time_.time);
+  // 7. after-frame hooks
+  ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("LateUpdate", b, [b] { b->LateUpdate(); }); });
+  // 8. GUI, end-of-frame waits, deferred destroys
+  ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("OnGUI", b, [b] { b->OnGUI(); }); });
+  routines_.TickEndOfFrame(time_.frameCount);
+  ProcessDestroys();
+  std::erase_if(behaviours_, [](const Ref<Behaviour>& b) { return b->IsDestroyed(); });
+  g_current = saved;
+}
+
+void World::RunFixedSteps() {
+  time_.fixedAccumulator += time_.deltaTime;
+  // Guard against float drift leaving a step a hair short.
+  while (time_.fixedAccumulator + 1e-9 >= time_.fixedDeltaTime && time_.fixedDeltaTime > 0) {
+    time_.fixedAccumulator -= time_.fixedDeltaTime;
+    time_.fixedTime += time_.fixedDeltaTime;
+    time_.inFixedStep = true;
+    ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("FixedUpdate", b, [b] { b->FixedUpdate(); }); });
+    time_.inFixedStep = false;
+  }
+}
+
+void World::StartPending() {
+  size_t count = behaviours_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours_[i].raw();
+    if (b->IsDestroyed() || !b->on_ || b->started_) continue;
+    b->started_ = true;
+    InvokeGuarded("Start", b, [b] { b->Start(); });
+  }
+}
+
+void World::StepFrames(int frames, double dt) {
+  for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+bool World::StepUntil(const std::function<bool()>& done, int maxFrames, double dt) {
+  for (int i = 0; i < maxFrames && !done(); ++i) Step(dt);
+  return done();
+}
+
+bool World::Run(double maxSeconds) {
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now();
+  lastRealFrame_ = start;
+  while (!app_.quitRequested) {
+    if (maxSeconds > 0 && std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds) break;
+    auto frameStart = clock::now();
+    double dt = std::chrono::duration<double>(frameStart - lastRealFrame_).count();
+    lastRealFrame_ = frameStart;
+    Step(dt);
+    int fps = app_.targetFrameRate;
+    if (fps > 0) {
+      auto next = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(next);
+    }
+  }
+  if (app_.quitRequested) {
+    ForEachBehaviour(false, [](Behaviour* b) { InvokeGuarded("OnApplicationQuit", b, [b] { b->OnApplicationQuit(); }); });
+  }
+  return app_.quitRequested;
+}
+
+void World::Post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(postedMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+void World::DeliverPosted() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    batch.swap(posted_);
+  }
+  for (auto& fn : batch) InvokeGuarded("Posted work", nullptr, fn);
+}
+
+void World::SetApplicationPaused(bool paused) {
+  ForEachBehaviour(false, [paused](Behaviour* b) {
+    InvokeGuarded("OnApplicationPause", b, [b, paused] { b->OnApplicationPause(paused); });
+  });
+}
+
+void World::SetApplicationFocused(bool focused) {
+  ForEachBehaviour(false, [focused](Behaviour* b) {
+    InvokeGuarded("OnApplicationFocus", b, [b, focused] { b->OnApplicationFocus(focused); });
+  });
+}
+
+namespace {
+void Collect(Transform* t, bool includeInactive, std::vector<GameObject*>& out) {
+  GameObject* go = t->gameObject();
+  if (!go || go->IsDestroyed()) return;
+  if (!includeInactive && !go->activeSelf()) return;  // an inactive object hides its subtree
+  out.push_back(go);
+  for (auto& child : t->children()) Collect(child.raw(), includeInactive, out);
+}
+}  // namespace
+
+std::vector<GameObject*> World::AllObjects(bool includeInactive) const {
+  std::vector<GameObject*> out;
+  auto roots = roots_;
+  for (auto& r : roots)
+    if (r) Collect(r->transform(), includeInactive, out);
+  return out;
+}
+
+void World::DestroySceneObjects() {
+  auto roots = roots_;
+  for (auto& r : roots)
+    if (r && !r->persistent()) Object::DestroyImmediate(r.raw());
+}
+
+void World::QueueDestroy(Ref<Object> obj, float delay) {
+  if (tearingDown_) return;
+  destroys_.push_back({std::move(obj), time_.time + std::max(0.0f, delay)});
+}
+
+void World::ProcessDestroys() {
+  // Destroying can queue more (OnDestroy may call Destroy); take what is due now.
+  std::vector<PendingDestroy> due;
+  std::vector<PendingDestroy> later;
+  for (auto& d : destroys_) (d.due <= time_.time + 1e-9 ? due : later).push_back(std::move(d));
+  destroys_ = std::move(later);
+  for (auto& d : due) Object::DestroyImmediate(d.obj.raw());
+}
+
+void World::AddRoot(GameObject* go) {
+  if (tearingDown_) return;
+  if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(Ref<GameObject>(go));
+}
+
+void World::RemoveRoot(GameObject* go) {
+  auto it = std::find(roots_.begin(), roots_.end(), go);
+  if (it != roots_.end()) roots_.erase(it);
+}
+
+void World::RegisterBehaviour(Behaviour* b) { behaviours_.push_back(Ref<Behaviour>(b)); }
+
+namespace detail {
+double RoutineClockNow() {
+  World* w = World::Current();
+  return w ? w->time().time : 0.0;
+}
+long long RoutineFrameNow() {
+  World* w = World::Current();
+  return w ? w->time().frameCount : 0;
+}
+Coroutine StartNested(Routine routine, Behaviour* owner) {
+  World* w = World::Current();
+  if (!w) return {};
+  return w->routines().Start(std::move(routine), owner);
+}
+}  // namespace detail
+
+}  // namespace engine

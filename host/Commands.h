@@ -1,0 +1,26 @@
+#pragma once
+// The tolva program's subcommands. Each lives in its own file and registers
+// itself on the CLI here; main.cpp only wires them up.
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <string>
+
+namespace host {
+
+// Options every command takes.
+struct CommonOptions {
+  std::string logFile;
+};
+
+// Adds --log to a command; the file gets one line per log message with its level.
+void AddCommonOptions(CLI::App& command, CommonOptions& options);
+// Applies the common options before a command runs. Returns false (after
+// printing why) if one can't be honoured.
+bool ApplyCommonOptions(const CommonOptions& options);
+
+// A command returns the program's exit status.
+using CommandRunner = std::function<int()>;
+
+void AddVersionCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+
+}  // namespace host
