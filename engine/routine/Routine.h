@@ -154,6 +154,7 @@ inline std::suspend_always Routine::promise_type::await_transform(Routine nested
   pending = Wait{};
   pending.kind = Wait::Kind::Routine;
   pending.routine = detail::StartNested(std::move(nested), owner).state();
+  pending.nested = true;
   return {};
 }
 

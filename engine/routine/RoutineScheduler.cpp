@@ -33,6 +33,7 @@ void RoutineState::Resume() {
   }
   running_ = false;
   if (!waits || finished_) {
+    if (waits) StopNested();  // stopped during its step, just after starting a nested routine
     finished_ = true;
     body_.reset();
   }
@@ -42,7 +43,12 @@ void RoutineState::Stop() {
   if (finished_) return;
   finished_ = true;
   owner_ = nullptr;
+  StopNested();
   if (!running_) body_.reset();  // a routine stopping itself is released when its step returns
+}
+
+void RoutineState::StopNested() {
+  if (wait_.kind == Wait::Kind::Routine && wait_.nested && wait_.routine) wait_.routine->Stop();
 }
 
 Coroutine RoutineScheduler::Start(std::unique_ptr<RoutineBody> body, Behaviour* owner) {

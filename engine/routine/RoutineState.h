@@ -36,6 +36,7 @@ class RoutineState {
 
  private:
   friend class RoutineScheduler;
+  void StopNested();
   std::unique_ptr<RoutineBody> body_;
   Behaviour* owner_;  // cleared when the owner stops all its routines
   Wait wait_;

@@ -24,6 +24,9 @@ struct Wait {
   std::function<bool()> condition;
   std::function<bool()> moveNext;
   std::shared_ptr<RoutineState> routine;
+  // `routine` was started by `co_await SomeRoutine()` and is part of this one:
+  // stopping this routine stops it too.
+  bool nested = false;
   long long setOnFrame = 0;
 };
 

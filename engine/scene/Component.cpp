@@ -5,6 +5,9 @@
 
 namespace engine {
 
+Component::Component() = default;
+Component::~Component() = default;
+
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
 bool Component::ReceiveMessage(std::string_view method, const std::string& arg) {

@@ -23,6 +23,10 @@ class Component : public Object {
   // that name taking one string (or none) through the reflection registry.
   virtual bool ReceiveMessage(std::string_view method, const std::string& arg);
 
+  // Constructor and destructor are out of line so this header compiles
+  // without GameObject's definition.
+  ~Component() override;
+
   template <typename T>
   T* GetComponent() const;
   template <typename T>
@@ -31,7 +35,7 @@ class Component : public Object {
   T* GetComponentInParent() const;
 
  protected:
-  Component() = default;
+  Component();
   void OnObjectDestroy() override;
   void OnDontDestroyOnLoad() override;
   // Called when the component is attached, before any hook.

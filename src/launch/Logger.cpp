@@ -1,21 +1,93 @@
 #include "src/launch/Logger.h"
 
-#include <chrono>
+#include <malloc.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <deque>
+#include <fstream>
+#include <memory>
 
 #include "engine/log/Debug.h"
+#include "engine/web/WebRequest.h"
+#include "src/launch/LoggerHelper.h"
+#include "src/launch/Setting.h"
 
-std::string Logger::clientVerstion;
-std::string Logger::loginUid;
-std::string Logger::localIP;
-std::string Logger::platName;
-std::string Logger::sceneName = "Launch";
-std::string Logger::DEBUG_BUILD_VER = "VUN_ALPHA_1";
-std::string Logger::platChannel = "outnet";
+Logger::ContextText Logger::clientVerstion;
+Logger::ContextText Logger::loginUid;
+Logger::ContextText Logger::localIP;
+Logger::ContextText Logger::platName;
+Logger::ContextText Logger::sceneName{"Launch"};
+Logger::ContextText Logger::DEBUG_BUILD_VER{"VUN_ALPHA_1"};
+Logger::ContextText Logger::platChannel{"outnet"};
 
 namespace {
-std::mutex g_errorMutex;
-std::vector<std::string> g_errorList;
+
+constexpr const char* kEntryPattern =
+    "clientversion:{0} uid: {1} device:{2} ip:{3} platname:{4} platChannel:{5} scenename:{6} "
+    "debug_build_ver:{7} \n {8} ";
+constexpr const char* kReportContentType = "text/plain; charset=utf-8";
+
+struct DeviceInfo {
+  std::string model;
+  std::string uniqueIdentifier;
+};
+
+std::string FirstLineOf(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  if (in) std::getline(in, line);
+  return line;
+}
+
+DeviceInfo HostDevice() {
+  DeviceInfo d;
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) == 0) d.model = name;
+  if (d.model.empty()) d.model = "unknown";
+  d.uniqueIdentifier = FirstLineOf("/etc/machine-id");
+  if (d.uniqueIdentifier.empty()) d.uniqueIdentifier = FirstLineOf("/var/lib/dbus/machine-id");
+  if (d.uniqueIdentifier.empty()) d.uniqueIdentifier = "unknown";
+  return d;
+}
+
+// Everything the report batching shares between the threads that log and the
+// main thread, behind one lock.
+struct ReportState {
+  std::mutex mutex;
+  std::deque<std::string> m_errorList;
+  bool m_canTakeError = true;
+  bool m_isInit = false;  // an upload was started at least once
+  int counter = 0;
+  std::string sb;
+  std::shared_ptr<engine::WebRequest> m_webClient;  // the upload in flight
+  bool overflowWarned = false;
+  bool deviceOverridden = false;
+  DeviceInfo device;
+  std::function<std::string()> traceSource;
+};
+
+// Created on first use and never torn down, so a thread that logs late in the
+// process's exit still finds it.
+ReportState& State() {
+  static ReportState* state = new ReportState;
+  return *state;
+}
+
+thread_local int t_writingError = 0;
+
+std::string DeviceText() {
+  static const DeviceInfo host = HostDevice();
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const DeviceInfo& d = s.deviceOverridden ? s.device : host;
+  return d.model + "/" + d.uniqueIdentifier;
+}
+
+void TrimLocked(ReportState& s) {
+  while (s.m_errorList.size() > Logger::kMaxWaitingErrors) s.m_errorList.pop_front();
+}
+
 }  // namespace
 
 void Logger::WriteLog(const std::string& text) {
@@ -29,30 +101,150 @@ void Logger::WriteLog(const std::string& text) {
 
 void Logger::LogObject(std::string_view o) { engine::Debug::Log(o); }
 
+bool Logger::IsWritingError() { return t_writingError > 0; }
+
 void Logger::WriteError(const std::string& text) {
+  ++t_writingError;
   engine::Debug::LogError(text);
-  // Placeholder until the report batching lands: keep the entry.
-  std::lock_guard<std::mutex> lock(g_errorMutex);
-  g_errorList.push_back(text);
-  if (g_errorList.size() > kMaxWaitingErrors) g_errorList.erase(g_errorList.begin());
+  --t_writingError;
+
+  // The text is an argument here, so braces in it are not placeholders.
+  std::string entry = engine::Format(kEntryPattern, clientVerstion.get(), loginUid.get(), DeviceText(),
+                                     localIP.get(), platName.get(), platChannel.get(), sceneName.get(),
+                                     DEBUG_BUILD_VER.get(), text);
+  const bool addressSet = !Setting::REPORT_ERROR_URL().empty();
+  bool firstOverflow = false;
+  {
+    ReportState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.m_errorList.push_back(std::move(entry));
+    if (!addressSet && s.m_errorList.size() > kMaxWaitingErrors) {
+      TrimLocked(s);
+      firstOverflow = !s.overflowWarned;
+      s.overflowWarned = true;
+    }
+  }
+  // A warning: the capture ignores warnings, so this can't come back here.
+  if (firstOverflow)
+    engine::Debug::LogWarning(engine::Format(
+        "No error report address is set: keeping only the newest {0} waiting error reports", kMaxWaitingErrors));
 }
 
-void Logger::HandToMainThread(bool error, const std::string& text) {
-  if (error) WriteError(text);
+void Logger::HandToMainThread(bool error, std::string text) {
+  auto type = error ? LoggerHelper::LOG_TYPE::LOG_ERR : LoggerHelper::LOG_TYPE::LOG;
+  // Without a live helper nobody would drain the hand-over queue; errors are
+  // written directly then (LogError is safe from any thread), plain messages
+  // are dropped just as the helper drops them.
+  if (!LoggerHelper::HandToLiveHelper(type, text) && error) WriteError(text);
 }
 
-void Logger::LogStackTrace(std::string_view str) { WriteError(std::string(str) + "\r\n"); }
+void Logger::LogStackTrace(std::string_view str) {
+  std::function<std::string()> source;
+  {
+    ReportState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    source = s.traceSource;
+  }
+  std::string text = std::string(str) + "\r\n";
+  if (source) text += source();
+  WriteError(text);
+}
 
-void Logger::CheckReportError() {}
+void Logger::SetStackTraceSource(std::function<std::string()> source) {
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.traceSource = std::move(source);
+}
 
-std::string Logger::useMemory() { return "0 mb"; }
+void Logger::SetDeviceInfo(std::string model, std::string uniqueIdentifier) {
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.device = DeviceInfo{std::move(model), std::move(uniqueIdentifier)};
+  s.deviceOverridden = true;
+}
+
+void Logger::CheckReportError() {
+  const std::string url = Setting::REPORT_ERROR_URL();
+  std::string body;
+  {
+    ReportState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // Entries that waited while an address was set are bounded again once it is gone.
+    if (url.empty()) TrimLocked(s);
+    s.counter += 1;
+    if (s.counter % 5 == 0 && s.m_canTakeError) {
+      // Without an address the entries stay waiting: taking them would lose
+      // them, and with no upload nothing would ever re-open batching.
+      if (!s.m_errorList.empty() && !url.empty()) {
+        s.m_canTakeError = false;
+        s.counter = 0;
+        s.sb.clear();
+        for (const std::string& entry : s.m_errorList) s.sb += entry + " | \n";
+        s.m_errorList.clear();
+        s.overflowWarned = false;
+        body = s.sb;
+      }
+      if (s.counter > 1000) s.counter = 0;
+    }
+  }
+  if (body.empty()) return;
+
+  // Outside the lock: starting the request may log, and logging takes the lock.
+  auto request = engine::WebRequest::Post(url, std::move(body), kReportContentType);
+  request->SetTimeout(kUploadTimeoutSeconds);
+  request->Send();
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.m_webClient = std::move(request);
+  s.m_isInit = true;
+}
+
+void Logger::PollReportUpload() {
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  // Success or failure alike re-open batching; the batch is not retried.
+  if (s.m_webClient && s.m_webClient->isDone()) {
+    s.m_webClient.reset();
+    s.m_canTakeError = true;
+  }
+}
+
+std::string Logger::useMemory() {
+  struct mallinfo2 info = mallinfo2();
+  size_t used = info.uordblks + info.hblkhd;
+  return std::to_string(used / (1024 * 1024)) + " mb";
+}
 
 std::vector<std::string> Logger::PendingErrors() {
-  std::lock_guard<std::mutex> lock(g_errorMutex);
-  return g_errorList;
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return {s.m_errorList.begin(), s.m_errorList.end()};
+}
+
+bool Logger::isUploading() {
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return !s.m_canTakeError;
 }
 
 void Logger::ResetForTests() {
-  std::lock_guard<std::mutex> lock(g_errorMutex);
-  g_errorList.clear();
+  ReportState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.m_errorList.clear();
+  s.m_canTakeError = true;
+  s.m_isInit = false;
+  s.counter = 0;
+  s.sb.clear();
+  s.m_webClient.reset();
+  s.overflowWarned = false;
+  s.deviceOverridden = false;
+  s.device = DeviceInfo{};
+  s.traceSource = nullptr;
+  clientVerstion = "";
+  loginUid = "";
+  localIP = "";
+  platName = "";
+  sceneName = "Launch";
+  DEBUG_BUILD_VER = "VUN_ALPHA_1";
+  platChannel = "outnet";
 }

@@ -358,6 +358,58 @@ int Probe(const std::string& path, struct stat& st) {
   return IsMissing(errno) ? ENOENT : errno;
 }
 
+// Copies through a temporary file; empty on success. `noSource` is set when
+// there is no file to copy (missing, or a folder).
+std::string CopyFile(const std::string& from, const std::string& to, bool& noSource) {
+  Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (src.get() < 0) {
+    std::error_code ec = LastError();
+    noSource = IsMissing(ec.value());
+    return Failure("cannot open", from, ec);
+  }
+  if (::fstat(src.get(), &st) != 0) return Failure("cannot read", from, LastError());
+  if (S_ISDIR(st.st_mode)) {
+    noSource = true;
+    return Failure("cannot read", from, std::make_error_code(std::errc::is_a_directory));
+  }
+  if (!S_ISREG(st.st_mode)) return "cannot read " + from + ": not a regular file";
+  return ReplaceFile(to, (st.st_mode & 07777) | S_IWUSR, [&](int out) -> std::string {
+    char block[65536];
+    for (;;) {
+      ssize_t n = ::read(src.get(), block, sizeof block);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Failure("cannot read", from, LastError());
+      }
+      if (n == 0) return {};
+      if (std::error_code ec = WriteAll(out, block, static_cast<size_t>(n))) return Failure("cannot write", to, ec);
+    }
+  });
+}
+
+// Empty on success or when there is no file to move.
+std::string MoveFile(const std::string& from, const std::string& to) {
+  struct stat st {};
+  int probe = Probe(from, st);
+  if (probe == ENOENT || (probe == 0 && S_ISDIR(st.st_mode))) return {};
+  if (probe != 0) return Failure("cannot move", from, {probe, std::generic_category()});
+  struct stat dest {};
+  if (Probe(to, dest) == 0) {
+    if (dest.st_dev == st.st_dev && dest.st_ino == st.st_ino) return {};  // already there
+    // Moving never replaces: the destination may be something the caller still needs.
+    return Failure("cannot move to", to, std::make_error_code(std::errc::file_exists));
+  }
+  GrantOwnerWrite(from);
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  if (errno != EXDEV) return Failure("cannot move to", to, LastError());
+  // Another file system: copy, then remove the original.
+  bool noSource = false;
+  if (std::string err = CopyFile(from, to, noSource); !err.empty()) return err;
+  if (::unlink(from.c_str()) != 0) return Failure("cannot remove", from, LastError());
+  return {};
+}
+
 }  // namespace
 
 std::string GameUtility::FormatToOrrinPath(std::string_view path) {
@@ -505,67 +557,18 @@ bool GameUtility::SafeDeleteFile(const std::string& filePath) {
 
 bool GameUtility::SafeRenameFile(const std::string& sourceFileName, const std::string& destFileName) {
   if (sourceFileName.empty()) return false;
-  struct stat st {};
-  int probe = Probe(sourceFileName, st);
-  if (probe == ENOENT || (probe == 0 && S_ISDIR(st.st_mode))) return true;
-  std::string err;
-  if (probe != 0) {
-    err = Failure("cannot move", sourceFileName, {probe, std::generic_category()});
-  } else {
-    GrantOwnerWrite(sourceFileName);
-    struct stat dest {};
-    int destProbe = Probe(destFileName, dest);
-    if (destProbe == 0 && dest.st_dev == st.st_dev && dest.st_ino == st.st_ino) return true;
-    if (destProbe == 0) {
-      // Moving never replaces: the destination may be something the caller still needs.
-      err = Failure("cannot move to", destFileName, std::make_error_code(std::errc::file_exists));
-    } else if (::rename(sourceFileName.c_str(), destFileName.c_str()) == 0) {
-      return true;
-    } else if (errno != EXDEV) {
-      err = Failure("cannot move to", destFileName, LastError());
-    } else if (!SafeCopyFile(sourceFileName, destFileName)) {
-      return false;  // the copy logged its own line
-    } else if (::unlink(sourceFileName.c_str()) == 0) {
-      return true;
-    } else {
-      err = Failure("cannot remove", sourceFileName, LastError());
-    }
-  }
+  std::string err = MoveFile(sourceFileName, destFileName);
+  if (err.empty()) return true;
   Logger::LogError("SafeRenameFile failed! path = {0} with err: {1}", sourceFileName, err);
   return false;
 }
 
 bool GameUtility::SafeCopyFile(const std::string& fromFile, const std::string& toFile) {
   if (fromFile.empty()) return false;
-  Fd src(::open(fromFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  std::string err;
-  struct stat st {};
-  if (src.get() < 0) {
-    std::error_code ec = LastError();
-    if (IsMissing(ec.value())) return false;
-    err = Failure("cannot open", fromFile, ec);
-  } else if (::fstat(src.get(), &st) != 0) {
-    err = Failure("cannot read", fromFile, LastError());
-  } else if (S_ISDIR(st.st_mode)) {
-    return false;  // a folder is not a file to copy
-  } else if (!S_ISREG(st.st_mode)) {
-    err = "cannot read " + fromFile + ": not a regular file";
-  } else {
-    err = ReplaceFile(toFile, (st.st_mode & 07777) | S_IWUSR, [&](int out) -> std::string {
-      char block[65536];
-      for (;;) {
-        ssize_t n = ::read(src.get(), block, sizeof block);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          return Failure("cannot read", fromFile, LastError());
-        }
-        if (n == 0) return {};
-        if (std::error_code ec = WriteAll(out, block, static_cast<size_t>(n)))
-          return Failure("cannot write", toFile, ec);
-      }
-    });
-    if (err.empty()) return true;
-  }
+  bool noSource = false;
+  std::string err = CopyFile(fromFile, toFile, noSource);
+  if (noSource) return false;
+  if (err.empty()) return true;
   Logger::LogError("SafeCopyFile failed! formFile = {0}, toFile = {1}, with err = {2}", fromFile, toFile, err);
   return false;
 }

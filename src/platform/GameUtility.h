@@ -34,8 +34,8 @@ class GameUtility {
   // All files below `path`, sorted. No value for an empty path; an empty list
   // for a missing folder. With `extensions`, only files whose lower-cased
   // extension equals an entry exactly (with `exclude`, equals none).
-  // Symbolic links to folders are listed but not followed, so a link loop
-  // can't make the walk endless.
+  // Symbolic links to folders are not followed, so a link loop can't make
+  // the walk endless.
   static std::optional<std::vector<std::string>> GetSpecifyFilesInFolder(
       const std::string& path,
       const std::optional<std::vector<std::string>>& extensions = std::nullopt,
@@ -46,7 +46,7 @@ class GameUtility {
                                                                         const std::string& pattern);
   static std::optional<std::vector<std::string>> GetAllFilesInFolder(const std::string& path);
   // All folders below `path`, all levels, sorted; empty for an empty or
-  // missing path.
+  // missing path. A link to a folder is listed, not entered.
   static std::vector<std::string> GetAllDirsInFolder(const std::string& path);
 
   // Create the folder that will hold `filePath` / the folder itself, with all
@@ -64,7 +64,7 @@ class GameUtility {
   static std::optional<std::vector<uint8_t>> SafeReadAllBytes(const std::string& inFile);
   // Lines split at "\r\n", "\n" or "\r"; a final line end adds no empty line.
   static std::optional<std::vector<std::string>> SafeReadAllLines(const std::string& inFile);
-  // The text as UTF-8; a UTF-8 or UTF-16 byte-order mark is honoured.
+  // The text as UTF-8; a UTF-8, UTF-16 or UTF-32 byte-order mark is honoured.
   static std::optional<std::string> SafeReadAllText(const std::string& inFile);
 
   // Deletes the files directly in the folder, then each sub-folder the same

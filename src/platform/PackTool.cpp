@@ -258,7 +258,7 @@ std::vector<uint8_t> PackTool::FromBase64(std::string_view text) {
     out.insert(out.end(), buf.begin(), buf.begin() + got);
   }
   // The decoder counts the padding as zero bytes.
-  out.resize(out.size() - pad);
+  out.erase(out.end() - static_cast<std::ptrdiff_t>(std::min(pad, out.size())), out.end());
   return out;
 }
 

@@ -22,12 +22,6 @@
 #include "engine/web/WebWorker.h"
 #include "tests/support/LogCapture.h"
 
-// The HTTP server library comes prebuilt without thread-sanitizer
-// instrumentation, so the sanitizer can't see its internal locking and reports
-// its pool threads sharing data; silence reports raised inside it only.
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libcpp-httplib.so\n";
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -307,7 +308,7 @@ TEST_F(GameUtilityTest, DeleteFile) {
   EXPECT_TRUE(fs::is_directory(P("folder")));
   EXPECT_TRUE(log.Errors().empty());
 
-  if (fs::exists("/proc/version")) {  // can't be removed, even by root
+  if (::geteuid() == 0 && fs::exists("/proc/version")) {  // can't be removed, even by root
     EXPECT_FALSE(GameUtility::SafeDeleteFile("/proc/version"));
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"SafeDeleteFile failed! path = /proc/version with err: "
                                                      "cannot remove /proc/version: Operation not permitted"});
@@ -339,6 +340,20 @@ TEST_F(GameUtilityTest, RenameFile) {
   EXPECT_TRUE(GameUtility::SafeRenameFile(P("src.txt"), P("moved.txt")));
   EXPECT_FALSE(fs::exists(P("src.txt")));
   EXPECT_EQ(Slurp(P("moved.txt")), "source");
+}
+
+TEST_F(GameUtilityTest, RenameAcrossFileSystemsCopiesThenRemoves) {
+  struct stat here {}, shm {};
+  if (::stat(root_.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system to move to";
+  char tmpl[] = "/dev/shm/tolva-gameutility-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dest = std::string(tmpl) + "/moved.txt";
+  Put("src.txt", "across");
+  EXPECT_TRUE(GameUtility::SafeRenameFile(P("src.txt"), dest));
+  EXPECT_FALSE(fs::exists(P("src.txt")));
+  EXPECT_EQ(Slurp(dest), "across");
+  fs::remove_all(tmpl);
 }
 
 TEST_F(GameUtilityTest, CopyFile) {

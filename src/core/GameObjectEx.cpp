@@ -1,0 +1,13 @@
+#include "src/core/GameObjectEx.h"
+
+#include <utility>
+
+#include "engine/scene/GameObject.h"
+#include "src/core/DelayInvokeBehaviour.h"
+
+void GameObjectEx::DelayInvoke(engine::GameObject* gameObject, float delay, std::function<void()> action) {
+  if (!gameObject || gameObject->IsDestroyed()) return;
+  auto* host = gameObject->GetComponent<DelayInvokeBehaviour>();
+  if (!host) host = gameObject->AddComponent<DelayInvokeBehaviour>();
+  if (host) host->DelayInvoke(delay, std::move(action));
+}

@@ -1,0 +1,13 @@
+#include "src/core/UniqueGameObject.h"
+
+#include "engine/scene/GameObject.h"
+
+std::unordered_map<std::string, engine::Ref<UniqueGameObject>> UniqueGameObject::dict;
+
+void UniqueGameObject::Awake() {
+  if (uniqueName.empty() || dict.count(uniqueName) != 0) {
+    engine::Object::Destroy(gameObject());
+    return;
+  }
+  dict.emplace(uniqueName, engine::Ref<UniqueGameObject>(this));
+}

@@ -1,0 +1,104 @@
+#include "src/launch/LoggerHelper.h"
+
+#include "engine/app/Application.h"
+#include "engine/log/Debug.h"
+#include "src/launch/Logger.h"
+
+namespace {
+
+// The helper that worker threads hand messages to. Guarded by its own lock so
+// a hand-over never races the helper's destruction.
+std::mutex g_liveMutex;
+LoggerHelper* g_live = nullptr;
+
+// Unscaled time of the running world; frames drive it, also under a fixed test step.
+double UnscaledNow() {
+  engine::World* world = engine::World::Current();
+  return world ? world->time().unscaledTime : 0.0;
+}
+
+bool IsCaptured(engine::LogType type) {
+  return type == engine::LogType::Error || type == engine::LogType::Assert || type == engine::LogType::Exception;
+}
+
+}  // namespace
+
+void LoggerHelper::Init() {
+  if (engine::Application::isEditor()) return;
+  if (mInstance.raw() != this) {
+    // A second capture would report every error twice.
+    engine::Debug::LogWarning("LoggerHelper: another instance is live; this one stays idle");
+    return;
+  }
+  captureId_ = engine::LogHub::Get().AddThreadedListener([](const engine::LogMessage& m) {
+    if (!IsCaptured(m.type) || Logger::IsWritingError()) return;
+    Logger::LogError(m.condition + " \n" + m.stackTrace);
+  });
+  nextCheck_ = UnscaledNow() + 1.0;
+  serving_ = true;
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  g_live = this;
+}
+
+void LoggerHelper::LogToMainThread(LOG_TYPE type, std::string msg) {
+  std::lock_guard<std::mutex> lock(logListMutex_);
+  logList.push_back(log_info{type, std::move(msg)});
+}
+
+bool LoggerHelper::HandToLiveHelper(LOG_TYPE type, std::string msg) {
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  if (!g_live) return false;
+  g_live->LogToMainThread(type, std::move(msg));
+  return true;
+}
+
+void LoggerHelper::Dispose() {
+  {
+    std::lock_guard<std::mutex> lock(logListMutex_);
+    logList.clear();
+  }
+  tmpLogList.clear();
+  MonoSingleton<LoggerHelper>::Dispose();
+}
+
+void LoggerHelper::DrainHandOver() {
+  {
+    std::lock_guard<std::mutex> lock(logListMutex_);
+    if (!logList.empty()) {
+      tmpLogList.clear();
+      tmpLogList.swap(logList);
+    }
+  }
+  // Outside the lock: logging must not hold up the threads that hand in.
+  for (const log_info& info : tmpLogList)
+    if (info.type == LOG_TYPE::LOG_ERR) Logger::LogError(info.msg);
+  tmpLogList.clear();
+}
+
+void LoggerHelper::Update() {
+  DrainHandOver();
+  if (!serving_) return;
+  Logger::PollReportUpload();
+  const double now = UnscaledNow();
+  // The tolerance absorbs the rounding of summed frame steps (ten 0.1 s steps).
+  if (now + 1e-6 >= nextCheck_) {
+    nextCheck_ += 1.0;
+    // After a long stall, resume the one-second rhythm instead of catching up.
+    if (nextCheck_ <= now) nextCheck_ = now + 1.0;
+    Logger::CheckReportError();
+  }
+}
+
+void LoggerHelper::StopServing() {
+  if (!serving_) return;
+  serving_ = false;
+  engine::LogHub::Get().RemoveListener(captureId_);
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  if (g_live == this) g_live = nullptr;
+}
+
+void LoggerHelper::OnDestroy() {
+  StopServing();
+  // Errors handed in before the end still become reports.
+  DrainHandOver();
+}
