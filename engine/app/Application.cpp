@@ -1,6 +1,7 @@
 #include "engine/app/Application.h"
 
 #include "engine/world/World.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -32,3 +33,29 @@ bool Application::quitRequested() { return State().quitRequested; }
 int Application::exitCode() { return State().exitCode; }
 
 }  // namespace engine
+
+// Script description.
+TOLVA_REFLECT {
+  using namespace engine;
+  EnumBuilder<RuntimePlatform>("engine", "RuntimePlatform")
+      .Member("OSXPlayer", RuntimePlatform::OSXPlayer)
+      .Member("WindowsPlayer", RuntimePlatform::WindowsPlayer)
+      .Member("Android", RuntimePlatform::Android)
+      .Member("LinuxPlayer", RuntimePlatform::LinuxPlayer);
+  ClassBuilder<SleepTimeout>("engine", "SleepTimeout")
+      .Static()
+      .Constant("NeverSleep", SleepTimeout::NeverSleep)
+      .Constant("SystemSetting", SleepTimeout::SystemSetting);
+  ClassBuilder<Application>("engine", "Application")
+      .Static()
+      .StaticProperty("dataPath", &Application::dataPath)
+      .StaticProperty("streamingAssetsPath", &Application::streamingAssetsPath)
+      .StaticProperty("persistentDataPath", &Application::persistentDataPath)
+      .StaticProperty("platform", &Application::platform)
+      .StaticProperty("isEditor", &Application::isEditor)
+      .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
+      .StaticProperty("targetFrameRate", &Application::targetFrameRate, &Application::SetTargetFrameRate)
+      .StaticProperty("runInBackground", &Application::runInBackground, &Application::SetRunInBackground)
+      .StaticProperty("sleepTimeout", &Application::sleepTimeout, &Application::SetSleepTimeout)
+      .Method("Quit", &Application::Quit, {Arg("exitCode", 0)});
+}

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-enum class RuntimePlatform { LinuxPlayer = 13, Android = 11, WindowsPlayer = 2, OSXPlayer = 1 };
+enum class RuntimePlatform { LinuxPlayer = 13, Android = 11, IPhonePlayer = 8, WindowsPlayer = 2, OSXPlayer = 1 };
 
 // Never a negative timeout: these are the values scripts set.
 struct SleepTimeout {

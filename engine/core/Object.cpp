@@ -1,6 +1,7 @@
 #include "engine/core/Object.h"
 
 #include "engine/world/World.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -35,3 +36,15 @@ void Object::DontDestroyOnLoad(Object* obj) {
 }
 
 }  // namespace engine
+
+// Script and content-file description.
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<Object>("engine", "Object")
+      .Property("name", &Object::name, &Object::set_name)
+      .Method("GetInstanceID", &Object::GetInstanceID)
+      .StaticMethod("Destroy", [](Object* obj) { Object::Destroy(obj); }, {"obj"})
+      .StaticMethod("Destroy", [](Object* obj, float t) { Object::Destroy(obj, t); }, {"obj", "t"})
+      .StaticMethod("DestroyImmediate", [](Object* obj) { Object::DestroyImmediate(obj); }, {"obj"})
+      .StaticMethod("DontDestroyOnLoad", [](Object* obj) { Object::DontDestroyOnLoad(obj); }, {"target"});
+}

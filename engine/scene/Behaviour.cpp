@@ -3,6 +3,7 @@
 #include "engine/log/Debug.h"
 #include "engine/scene/GameObject.h"
 #include "engine/world/World.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -73,3 +74,12 @@ void Behaviour::StopAllCoroutines() {
 }
 
 }  // namespace engine
+
+// Script and content-file description.
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<Behaviour>("engine", "Behaviour")
+      .Base<Component>()
+      .Property("enabled", &Behaviour::enabled, &Behaviour::set_enabled)
+      .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
+}

@@ -2,6 +2,7 @@
 
 #include "engine/reflect/MessageDispatch.h"
 #include "engine/scene/GameObject.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -24,3 +25,47 @@ void Component::OnDontDestroyOnLoad() {
 }
 
 }  // namespace engine
+
+// Script and content-file description. The lookups forward to the object.
+TOLVA_REFLECT {
+  using namespace engine;
+  using reflect_detail::RequireObjectType;
+  auto test = [](const TypeInfo& t) { return [&t](Component* c) { return t.IsInstance(c); }; };
+  ClassBuilder<Component>("engine", "Component")
+      .Base<Object>()
+      .Property("gameObject", &Component::gameObject)
+      .Property("transform", &Component::transform)
+      .Property("tag", [](const Component& c) { return c.gameObject()->tag(); },
+                [](Component& c, std::string tag) { c.gameObject()->set_tag(std::move(tag)); })
+      .Method("CompareTag", [](const Component& c, std::string_view tag) { return c.gameObject()->CompareTag(tag); },
+              {"tag"})
+      .Method("GetComponent",
+              [test](Component& c, const TypeInfo* type) {
+                return c.gameObject()->FindComponent(test(RequireObjectType(type, "GetComponent")));
+              },
+              {"type"})
+      .Method("GetComponentInChildren",
+              [test](Component& c, const TypeInfo* type, bool includeInactive) {
+                return c.gameObject()->FindInChildren(test(RequireObjectType(type, "GetComponentInChildren")),
+                                                      includeInactive);
+              },
+              {"type", Arg("includeInactive", false)})
+      .Method("GetComponentInParent",
+              [test](Component& c, const TypeInfo* type) {
+                return c.gameObject()->FindInParents(test(RequireObjectType(type, "GetComponentInParent")));
+              },
+              {"type"})
+      .Method("GetComponents",
+              [](Component& c, const TypeInfo* type) {
+                const TypeInfo& t = RequireObjectType(type, "GetComponents");
+                std::vector<Component*> out;
+                for (auto& other : c.gameObject()->components())
+                  if (other && t.IsInstance(other.raw())) out.push_back(other.raw());
+                return out;
+              },
+              {"type"})
+      .Method("SendMessage", [](Component& c, const std::string& method, const std::string& value) {
+                c.gameObject()->SendMessage(method, value);
+              },
+              {"methodName", Arg("value", "")});
+}

@@ -4,6 +4,7 @@
 
 #include "engine/log/Debug.h"
 #include "engine/world/World.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -186,3 +187,68 @@ void GameObject::DestroyTree() {
 }
 
 }  // namespace engine
+
+// Script and content-file description.
+TOLVA_REFLECT {
+  using namespace engine;
+  using reflect_detail::RequireObjectType;
+  auto test = [](const TypeInfo& t) { return [&t](Component* c) { return t.IsInstance(c); }; };
+  ClassBuilder<GameObject>("engine", "GameObject")
+      .Base<Object>()
+      .Constructor([](std::string name) { return GameObject::Create(std::move(name)); },
+                   {Arg("name", "New Game Object")})
+      .Method("Find", &GameObject::Find, {"name"})
+      .Property("transform", &GameObject::transform)
+      .Property("activeSelf", &GameObject::activeSelf)
+      .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+      .Method("SetActive", &GameObject::SetActive, {"value"})
+      .Property("layer", &GameObject::layer, &GameObject::set_layer)
+      .Property("tag", &GameObject::tag, &GameObject::set_tag)
+      .Method("CompareTag", &GameObject::CompareTag, {"tag"})
+      .Method("AddComponent",
+              [](GameObject& go, const TypeInfo* type) -> Component* {
+                const TypeInfo& t = RequireObjectType(type, "AddComponent");
+                if (!t.CanCreateComponent())
+                  throw ReflectError("AddComponent: " + t.fullName() + " is not a component that can be added");
+                return go.Attach(t.CreateComponent());
+              },
+              {"componentType"})
+      .Method("GetComponent",
+              [test](GameObject& go, const TypeInfo* type) {
+                return go.FindComponent(test(RequireObjectType(type, "GetComponent")));
+              },
+              {"type"})
+      .Method("GetComponentInChildren",
+              [test](GameObject& go, const TypeInfo* type, bool includeInactive) {
+                return go.FindInChildren(test(RequireObjectType(type, "GetComponentInChildren")), includeInactive);
+              },
+              {"type", Arg("includeInactive", false)})
+      .Method("GetComponentInParent",
+              [test](GameObject& go, const TypeInfo* type) {
+                return go.FindInParents(test(RequireObjectType(type, "GetComponentInParent")));
+              },
+              {"type"})
+      .Method("GetComponents",
+              [](GameObject& go, const TypeInfo* type) {
+                const TypeInfo& t = RequireObjectType(type, "GetComponents");
+                std::vector<Component*> out;
+                for (auto& c : go.components())
+                  if (c && t.IsInstance(c.raw())) out.push_back(c.raw());
+                return out;
+              },
+              {"type"})
+      .Method("GetComponentsInChildren",
+              [](GameObject& go, const TypeInfo* type, bool includeInactive) {
+                const TypeInfo& t = RequireObjectType(type, "GetComponentsInChildren");
+                std::vector<Component*> out;
+                go.ForEachInChildren([&](Component* c) {
+                  if (t.IsInstance(c)) out.push_back(c);
+                }, includeInactive);
+                return out;
+              },
+              {"type", Arg("includeInactive", false)})
+      .Method("SendMessage", [](GameObject& go, const std::string& method, const std::string& value) {
+                go.SendMessage(method, value);
+              },
+              {"methodName", Arg("value", "")});
+}

@@ -5,6 +5,7 @@
 #include "engine/log/Debug.h"
 #include "engine/scene/GameObject.h"
 #include "engine/world/World.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -154,3 +155,44 @@ void Transform::OnComponentDestroy() {
 }
 
 }  // namespace engine
+
+// Script and content-file description. A transform comes with its object, so
+// it has no factory.
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<Transform>("engine", "Transform")
+      .Base<Component>()
+      .NoFactory()
+      .Property("position", &Transform::position, &Transform::set_position)
+      .Property("localPosition", &Transform::localPosition, &Transform::set_localPosition)
+      .Property("rotation", &Transform::rotation, &Transform::set_rotation)
+      .Property("localRotation", &Transform::localRotation, &Transform::set_localRotation)
+      .Property("localScale", &Transform::localScale, &Transform::set_localScale)
+      .Property("eulerAngles", &Transform::eulerAngles, &Transform::set_eulerAngles)
+      .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles)
+      .Property("lossyScale", &Transform::lossyScale)
+      .Property("parent", &Transform::parent, [](Transform& t, Transform* p) { t.SetParent(p); })
+      .Property("root", &Transform::root)
+      .Property("childCount", &Transform::childCount)
+      .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); }, {"parent"})
+      .Method("SetParent", [](Transform& t, Transform* p, bool stays) { t.SetParent(p, stays); },
+              {"parent", "worldPositionStays"})
+      .Method("Find", &Transform::Find, {"n"})
+      .Method("GetChild", &Transform::GetChild, {"index"})
+      .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+      .Method("SetSiblingIndex", &Transform::SetSiblingIndex, {"index"})
+      .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+      .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+      .Method("TransformPoint", &Transform::TransformPoint, {"position"})
+      .Method("TransformPoint", [](const Transform& t, float x, float y, float z) { return t.TransformPoint({x, y, z}); },
+              {"x", "y", "z"})
+      .Method("InverseTransformPoint", &Transform::InverseTransformPoint, {"position"})
+      .Method("InverseTransformPoint",
+              [](const Transform& t, float x, float y, float z) { return t.InverseTransformPoint({x, y, z}); },
+              {"x", "y", "z"})
+      .Method("Translate", &Transform::Translate, {"translation"})
+      .Method("Translate", [](Transform& t, float x, float y, float z) { t.Translate({x, y, z}); }, {"x", "y", "z"})
+      .Method("DetachChildren", &Transform::DetachChildren)
+      .Method("IsChildOf", [](const Transform& t, Transform* parent) { return parent && t.IsChildOf(parent); },
+              {"parent"});
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/world/World.h"
+#include "engine/reflect/ClassBuilder.h"
 
 namespace engine {
 
@@ -48,3 +49,19 @@ int Time::frameCount() { return static_cast<int>(State().frameCount); }
 double Time::timeAsDouble() { return State().time; }
 
 }  // namespace engine
+
+// Script description.
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<Time>("engine", "Time")
+      .Static()
+      .StaticProperty("time", &Time::time)
+      .StaticProperty("deltaTime", &Time::deltaTime)
+      .StaticProperty("unscaledTime", &Time::unscaledTime)
+      .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+      .StaticProperty("fixedTime", &Time::fixedTime)
+      .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::SetFixedDeltaTime)
+      .StaticProperty("timeScale", &Time::timeScale, &Time::SetTimeScale)
+      .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup)
+      .StaticProperty("frameCount", &Time::frameCount);
+}

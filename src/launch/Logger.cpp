@@ -104,9 +104,13 @@ void Logger::LogObject(std::string_view o) { engine::Debug::Log(o); }
 bool Logger::IsWritingError() { return t_writingError > 0; }
 
 void Logger::WriteError(const std::string& text) {
-  ++t_writingError;
-  engine::Debug::LogError(text);
-  --t_writingError;
+  {
+    struct Writing {
+      Writing() { ++t_writingError; }
+      ~Writing() { --t_writingError; }
+    } writing;
+    engine::Debug::LogError(text);
+  }
 
   // The text is an argument here, so braces in it are not placeholders.
   std::string entry = engine::Format(kEntryPattern, clientVerstion.get(), loginUid.get(), DeviceText(),

@@ -114,8 +114,8 @@ class Logger {
   static std::vector<std::string> PendingErrors();
   // True while a report upload is in flight.
   static bool isUploading();
-  // Forgets waiting entries, batching state, the device override and the
-  // trace source; for a fresh process state in tests.
+  // Back to the process's start: no waiting entries, batching open, context
+  // texts at their initial values, no device override or trace source (tests).
   static void ResetForTests();
 
   // With no report address the waiting list keeps only the newest entries.

@@ -8,6 +8,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/world/World.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -136,7 +137,9 @@ TEST_F(CoroutineSystemTest, CreatWithOldRestartsATrackedRoutine) {
     EXPECT_EQ(cs->coroutines.size(), c.tracked);
     EXPECT_EQ(cs->coroutines.back(), fresh);
     EXPECT_EQ(newSteps, 2);
-    if (!old.empty()) EXPECT_EQ(!old.finished(), c.oldKeepsRunning);
+    if (!old.empty()) {
+      EXPECT_EQ(!old.finished(), c.oldKeepsRunning);
+    }
     cs->StopAllCoroutines();
   }
 }
@@ -167,12 +170,14 @@ TEST_F(CoroutineSystemTest, AcceptsStepFunctionRoutines) {
 }
 
 TEST_F(CoroutineSystemTest, InactiveManagerStartsNothingAndTracksNothing) {
+  tolva::test::LogCapture logs;
   cs->gameObject()->SetActive(false);
   int steps = 0;
   Coroutine c = cs->Creat(Count(steps));
   EXPECT_TRUE(c.empty());
   EXPECT_EQ(steps, 0);
   EXPECT_TRUE(cs->coroutines.empty());
+  EXPECT_EQ(logs.Count(engine::LogType::Error), 1u);
 }
 
 }  // namespace

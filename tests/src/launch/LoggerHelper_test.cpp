@@ -2,7 +2,6 @@
 #include "src/launch/LoggerHelper.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "src/launch/Logger.h"
 #include "src/launch/Setting.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestHttpServer.h"
 
 
 namespace {
@@ -60,14 +60,13 @@ class LoggerHelperTest : public ::testing::Test {
 TEST_F(LoggerHelperTest, MainThreadErrorIsLoggedOnceAndPostedOnTheFifthSecond) {
   std::mutex mutex;
   std::vector<std::string> bodies;
-  httplib::Server server;
-  server.Post("/report", [&](const httplib::Request& req, httplib::Response& res) {
+  tolva::test::TestHttpServer collector;
+  collector.server().Post("/report", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(mutex);
     bodies.push_back(req.body);
     res.set_content("ok", "text/plain");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
+  ASSERT_TRUE(collector.Start());
   auto received = [&] {
     std::lock_guard<std::mutex> lock(mutex);
     return bodies;
@@ -75,7 +74,7 @@ TEST_F(LoggerHelperTest, MainThreadErrorIsLoggedOnceAndPostedOnTheFifthSecond) {
 
   tolva::test::LogCapture log;
   LoggerHelper::Instance();
-  Setting::SetREPORT_ERROR_URL("http://127.0.0.1:" + std::to_string(port) + "/report");
+  Setting::SetREPORT_ERROR_URL(collector.Url("/report"));
   Logger::LogError("failed {0}", "x");
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"failed x"});
   EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("failed x")});
@@ -91,10 +90,7 @@ TEST_F(LoggerHelperTest, MainThreadErrorIsLoggedOnceAndPostedOnTheFifthSecond) {
   EXPECT_FALSE(Logger::isUploading());
   EXPECT_EQ(received(), std::vector<std::string>{Entry("failed x") + " | \n"});
   EXPECT_EQ(log.Errors().size(), 1u);
-
-  worker_.reset();
-  server.stop();
-  serving.join();
+  worker_.reset();  // ends its connections before the collector stops
 }
 
 TEST_F(LoggerHelperTest, EngineErrorsBecomeExactlyOneEntryEach) {

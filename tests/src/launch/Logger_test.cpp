@@ -2,7 +2,6 @@
 #include "src/launch/Logger.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include "engine/web/WebWorker.h"
 #include "src/launch/Setting.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestHttpServer.h"
 
 
 namespace {
@@ -39,23 +39,22 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 class Collector {
  public:
   Collector() {
-    server_.Post("/report", [this](const httplib::Request& req, httplib::Response& res) {
+    http_.server().Post("/report", [this](const httplib::Request& req, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
       bodies_.push_back(req.body);
       contentTypes_.push_back(req.get_header_value("Content-Type"));
       changed_.wait_for(lock, 10s, [this] { return !hold_; });
       res.set_content("ok", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    WaitFor([this] { return server_.is_running(); });
+    http_.server().set_keep_alive_max_count(1);  // no idle connection holds up stopping
+    started_ = http_.Start();
   }
   ~Collector() {
     Release();
-    server_.stop();
-    thread_.join();
+    http_.Stop();
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/report"; }
+  bool started() const { return started_; }
+  std::string url() const { return http_.Url("/report"); }
   void Hold() {
     std::lock_guard<std::mutex> lock(mutex_);
     hold_ = true;
@@ -77,9 +76,8 @@ class Collector {
   }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  tolva::test::TestHttpServer http_;
+  bool started_ = false;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool hold_ = false;
@@ -199,6 +197,7 @@ TEST_F(LoggerTest, WithoutAddressEntriesWaitBoundedUntilAnAddressAppears) {
   EXPECT_EQ(log.Count(LogType::Warning), 1u);  // said once, not per dropped entry
 
   Collector collector;
+  ASSERT_TRUE(collector.started());
   Setting::SetREPORT_ERROR_URL(collector.url());
   Checks(5);
   ASSERT_TRUE(UploadEnds());
@@ -215,6 +214,7 @@ TEST_F(LoggerTest, WithoutAddressEntriesWaitBoundedUntilAnAddressAppears) {
 
 TEST_F(LoggerTest, EveryFifthCheckPostsTheWaitingEntriesAsOneBody) {
   Collector collector;
+  ASSERT_TRUE(collector.started());
   Setting::SetREPORT_ERROR_URL(collector.url());
   Logger::LogError("first");
   Logger::LogError("second {0}", 2);
@@ -233,6 +233,7 @@ TEST_F(LoggerTest, EveryFifthCheckPostsTheWaitingEntriesAsOneBody) {
 
 TEST_F(LoggerTest, EntriesArrivingDuringAnUploadWaitForTheNextBatch) {
   Collector collector;
+  ASSERT_TRUE(collector.started());
   collector.Hold();
   Setting::SetREPORT_ERROR_URL(collector.url());
   Logger::LogError("a");
@@ -255,6 +256,7 @@ TEST_F(LoggerTest, EntriesArrivingDuringAnUploadWaitForTheNextBatch) {
 TEST_F(LoggerTest, FailedUploadIsNotRetriedAndReopensBatching) {
   {
     Collector gone;  // a port that nothing listens on once it is stopped
+    ASSERT_TRUE(gone.started());
     Setting::SetREPORT_ERROR_URL(gone.url());
   }
   Logger::LogError("lost");
@@ -263,6 +265,7 @@ TEST_F(LoggerTest, FailedUploadIsNotRetriedAndReopensBatching) {
   EXPECT_TRUE(Logger::PendingErrors().empty());
 
   Collector collector;
+  ASSERT_TRUE(collector.started());
   Setting::SetREPORT_ERROR_URL(collector.url());
   Logger::LogError("kept");
   Checks(5);

@@ -1,0 +1,223 @@
+#include "engine/bundle/AssetBundle.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/bundle/AssetBundleManifest.h"
+#include "engine/assets/AudioClip.h"
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Sprite.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/core/Format.h"
+#include "engine/log/Debug.h"
+#include "engine/web/WebRequest.h"
+#include "engine/reflect/ClassBuilder.h"
+
+namespace engine {
+
+namespace {
+
+// The object name of an asset: its file name without the last extension,
+// "Assets/AssetsPackage/UI/Login.png" -> "Login".
+std::string AssetNameOf(std::string_view path) {
+  if (auto slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  if (auto dot = path.rfind('.'); dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+  return std::string(path);
+}
+
+std::string LastSegment(std::string_view path) {
+  if (auto q = path.find_first_of("?#"); q != std::string_view::npos) path = path.substr(0, q);
+  if (auto slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(path);
+}
+
+void LogLoadError(std::string_view source, std::string_view why) {
+  Debug::LogError(Format("AssetBundle: cannot load {0}: {1}", source, why));
+}
+
+}  // namespace
+
+AssetBundle::AssetBundle(std::string name, std::vector<uint8_t> bytes, BundleIndex index)
+    : Object(std::move(name)), bytes_(std::move(bytes)), index_(std::move(index)) {
+  byPath_.reserve(index_.entries.size());
+  for (size_t i = 0; i < index_.entries.size(); ++i) byPath_.emplace(index_.entries[i].path, i);
+  loaded_.resize(index_.entries.size());
+}
+
+AssetBundle::~AssetBundle() = default;
+
+Ref<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes, std::string name, std::string_view source) {
+  std::string error;
+  auto index = BundleFormat::Read(bytes, error);
+  if (!index) {
+    LogLoadError(source, error);
+    return {};
+  }
+  return Ref<AssetBundle>(new AssetBundle(std::move(name), std::move(bytes), std::move(*index)));
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, std::string name) {
+  const std::string source = name.empty() ? std::string("bundle from memory") : name;
+  return Open(std::move(bytes), std::move(name), source);
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromMemory(std::span<const uint8_t> bytes, std::string name) {
+  return LoadFromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end()), std::move(name));
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    LogLoadError(path, ec ? Format("cannot open the file ({0})", ec.message()) : std::string("not a file"));
+    return {};
+  }
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxFileSize) {
+    LogLoadError(path, ec ? Format("cannot read the file ({0})", ec.message())
+                          : Format("file of {0} bytes is larger than a bundle may be", size));
+    return {};
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
+      in.peek() != std::char_traits<char>::eof()) {
+    LogLoadError(path, Format("cannot read the file ({0})", std::strerror(errno)));
+    return {};
+  }
+  return Open(std::move(bytes), LastSegment(path), path);
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromWebRequest(const WebRequest& request) {
+  if (!request.isDone()) {
+    LogLoadError(request.url(), "the request has not finished");
+    return {};
+  }
+  if (std::string error = request.error(); !error.empty()) {
+    LogLoadError(request.url(), Format("the request failed: {0}", error));
+    return {};
+  }
+  return Open(request.data(), LastSegment(request.url()), request.url());
+}
+
+bool AssetBundle::Contains(std::string_view path) const { return !IsDestroyed() && byPath_.count(path) != 0; }
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> out;
+  out.reserve(index_.entries.size());
+  for (const auto& e : index_.entries) out.push_back(e.path);
+  return out;
+}
+
+Ref<Object> AssetBundle::LoadAsset(std::string_view path) {
+  if (IsDestroyed()) {
+    Debug::LogError(Format("AssetBundle {0} is unloaded; cannot load {1}", name(), path));
+    return {};
+  }
+  auto it = byPath_.find(path);
+  if (it == byPath_.end()) return {};
+  Ref<Object>& slot = loaded_[it->second];
+  if (!slot) slot = Decode(index_.entries[it->second]);  // also after the old object was destroyed
+  return slot ? slot : Ref<Object>();
+}
+
+std::vector<Ref<Object>> AssetBundle::LoadAllAssets() {
+  std::vector<Ref<Object>> out;
+  if (IsDestroyed()) return out;
+  for (const auto& e : index_.entries)
+    if (Ref<Object> asset = LoadAsset(e.path)) out.push_back(std::move(asset));
+  return out;
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (IsDestroyed()) return;
+  if (unloadAllLoadedObjects)
+    for (const auto& asset : loaded_) Object::DestroyImmediate(asset.raw());
+  Object::DestroyImmediate(this);
+}
+
+void AssetBundle::OnObjectDestroy() {
+  // Frees the file and drops the bundle's hold on its assets; assets held
+  // elsewhere stay alive on their own data.
+  byPath_.clear();
+  loaded_.clear();
+  index_.entries.clear();
+  std::vector<uint8_t>().swap(bytes_);
+}
+
+std::span<const uint8_t> AssetBundle::DataOf(const BundleEntry& entry) const {
+  // Offsets were checked against the payload when the bundle was read.
+  return std::span<const uint8_t>(bytes_).subspan(index_.payloadOffset + entry.offset, entry.size);
+}
+
+Ref<Object> AssetBundle::Decode(const BundleEntry& entry) {
+  const std::span<const uint8_t> data = DataOf(entry);
+  std::string assetName = AssetNameOf(entry.path);
+  std::string error;
+  Ref<Object> asset;
+  switch (entry.type) {
+    case AssetType::TextAsset:
+      asset = MakeRef<TextAsset>(std::move(assetName), std::vector<uint8_t>(data.begin(), data.end()));
+      break;
+    case AssetType::Texture2D:
+      asset = Texture2D::DecodePNG(data, std::move(assetName), error);
+      break;
+    case AssetType::Sprite:
+      asset = DecodeSprite(entry, assetName, error);
+      break;
+    case AssetType::AudioClip:
+      asset = AudioClip::Decode(data, std::move(assetName), error);
+      break;
+    case AssetType::GameObjectTemplate:
+      asset = GameObjectTemplate::Parse(data, std::move(assetName), error);
+      break;
+    case AssetType::AssetBundleManifest:
+      asset = AssetBundleManifest::Parse(data, std::move(assetName), error);
+      break;
+  }
+  if (!asset)
+    Debug::LogError(Format("AssetBundle {0}: cannot decode {1} as {2}: {3}", name(), entry.path,
+                           AssetTypeName(entry.type), error));
+  return asset;
+}
+
+Ref<Object> AssetBundle::DecodeSprite(const BundleEntry& entry, std::string_view assetName, std::string& error) {
+  auto description = Sprite::ParseDescription(DataOf(entry), error);
+  if (!description) return {};
+  // Only a Texture2D entry may be named, so sprites never load sprites.
+  auto it = byPath_.find(description->texturePath);
+  if (it == byPath_.end() || index_.entries[it->second].type != AssetType::Texture2D) {
+    error = Format("texture {0} is not a Texture2D of this bundle", description->texturePath);
+    return {};
+  }
+  Ref<Texture2D> texture = LoadAsset<Texture2D>(description->texturePath);
+  if (!texture) {
+    error = Format("texture {0} can't be decoded", description->texturePath);
+    return {};
+  }
+  const Rect rect = description->rect.value_or(
+      Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())));
+  return Sprite::Create(std::move(texture), rect, description->pivot, description->pixelsPerUnit,
+                        std::string(assetName), error);
+}
+
+}  // namespace engine
+
+// Script description.
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<AssetBundle>("engine", "AssetBundle")
+      .Base<Object>()
+      .StaticMethod("LoadFromMemory",
+                    [](const std::vector<uint8_t>& binary) { return AssetBundle::LoadFromMemory(binary); },
+                    {"binary"})
+      .StaticMethod("LoadFromFile", [](const std::string& path) { return AssetBundle::LoadFromFile(path); },
+                    {"path"})
+      .Method("Contains", [](const AssetBundle& b, const std::string& name) { return b.Contains(name); }, {"name"})
+      .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+      .Method("LoadAsset", [](AssetBundle& b, const std::string& name) { return b.LoadAsset(name); }, {"name"})
+      .Method("LoadAllAssets", [](AssetBundle& b) { return b.LoadAllAssets(); })
+      .Method("Unload", &AssetBundle::Unload, {"unloadAllLoadedObjects"});
+}

@@ -1,0 +1,86 @@
+#pragma once
+// AssetBundle: a loaded ".assetbundle" file (layout in BundleFormat.h).
+//
+//   Ref<AssetBundle> b = AssetBundle::LoadFromMemory(std::move(bytes), "ui.assetbundle");
+//   if (!b) ...;                                   // damaged or foreign file: one error line logged
+//   Ref<TextAsset> t = b->LoadAsset<TextAsset>("Assets/AssetsPackage/Lua/Main.lua.bytes");
+//   b->Unload(false);                              // loaded assets stay alive; b now tests false
+//
+// Loading checks the header and the whole index (every offset and size, the
+// paths) but decodes nothing: each asset is decoded on its first LoadAsset,
+// and later loads of the same path give the same object while it lives. An
+// asset whose data can't be decoded (a bad PNG, a bad sound) comes back empty
+// with one error line; the bundle and its other assets are unaffected.
+//
+// Unload(true) also destroys (DestroyImmediate) every object loaded from the
+// bundle; Unload(false) leaves them alive, each owning its own data. Either
+// way the bundle is destroyed: Refs to it test false and loads give empty.
+//
+// Threads: main thread only.
+// Ownership: the engine owns the object; holders keep a Ref. The bundle owns
+// its file bytes and a Ref to each asset loaded from it until it is unloaded.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/bundle/BundleFormat.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class WebRequest;
+
+class AssetBundle : public Object {
+ public:
+  // LoadFromFile refuses larger files rather than exhausting memory.
+  static constexpr uint64_t kMaxFileSize = 2ull << 30;
+
+  // `name` is the bundle's name (Object name), e.g. "lua.assetbundle".
+  static Ref<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, std::string name = {});
+  static Ref<AssetBundle> LoadFromMemory(std::span<const uint8_t> bytes, std::string name = {});
+  // Named after the file's name. The file must not change while it is read.
+  static Ref<AssetBundle> LoadFromFile(const std::string& path);
+  // The bundle in the response of a finished, successful request, named after
+  // the last segment of its URL; empty, with one error line, otherwise.
+  static Ref<AssetBundle> LoadFromWebRequest(const WebRequest& request);
+
+  bool Contains(std::string_view path) const;
+  // Asset paths in index order.
+  std::vector<std::string> GetAllAssetNames() const;
+  // Empty if the bundle holds no such path (no log line) or its data can't be
+  // decoded (one error line).
+  Ref<Object> LoadAsset(std::string_view path);
+  // Empty also when the asset is of another class.
+  template <typename T>
+  Ref<T> LoadAsset(std::string_view path) {
+    return LoadAsset(path).As<T>();
+  }
+  // Every asset that decodes, in index order.
+  std::vector<Ref<Object>> LoadAllAssets();
+
+  void Unload(bool unloadAllLoadedObjects);
+
+  const std::vector<BundleEntry>& entries() const { return index_.entries; }
+
+  ~AssetBundle() override;
+
+ protected:
+  void OnObjectDestroy() override;
+
+ private:
+  AssetBundle(std::string name, std::vector<uint8_t> bytes, BundleIndex index);
+  static Ref<AssetBundle> Open(std::vector<uint8_t> bytes, std::string name, std::string_view source);
+  std::span<const uint8_t> DataOf(const BundleEntry& entry) const;
+  Ref<Object> Decode(const BundleEntry& entry);
+  Ref<Object> DecodeSprite(const BundleEntry& entry, std::string_view assetName, std::string& error);
+
+  std::vector<uint8_t> bytes_;
+  BundleIndex index_;
+  std::unordered_map<std::string_view, size_t> byPath_;  // views of index_ paths
+  std::vector<Ref<Object>> loaded_;                      // by entry
+};
+
+}  // namespace engine

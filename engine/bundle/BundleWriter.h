@@ -1,0 +1,44 @@
+#pragma once
+// BundleWriter: builds the bytes of a ".assetbundle" file (layout in
+// BundleFormat.h) from entries of (asset path, asset type, data).
+//
+//   BundleWriter w;
+//   w.Add("Assets/AssetsPackage/Lua/Main.lua.bytes", AssetType::TextAsset, script);
+//   std::vector<uint8_t> file = w.Build();
+//
+// Reproducible: entries are sorted by path and nothing else (no time, no
+// order of Add calls) goes into the file, so equal entries give equal bytes.
+// The writer checks the data's form only as far as the container needs: a
+// PNG that does not decode is written as given and fails at LoadAsset.
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/bundle/AssetType.h"
+
+namespace engine {
+
+class BundleWriter {
+ public:
+  // False, with one error line, for a path the format doesn't allow, a path
+  // added before, or one entry too many; the writer is then unchanged.
+  bool Add(std::string path, AssetType type, std::vector<uint8_t> data);
+  bool Add(std::string path, AssetType type, std::string_view data);
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  std::vector<uint8_t> Build() const;
+
+ private:
+  struct Entry {
+    AssetType type;
+    std::vector<uint8_t> data;
+  };
+  std::map<std::string, Entry> entries_;  // sorted by path, byte order
+};
+
+}  // namespace engine
