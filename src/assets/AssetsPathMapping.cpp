@@ -4,25 +4,9 @@
 #include "src/assets/AssetBundleConfig.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/SafePath.h"
+#include "engine/core/StringUtil.h"
 #include "src/launch/Logger.h"
 
-namespace {
-
-std::vector<std::string_view> Split(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + separator.size();
-  }
-}
-
-}  // namespace
 
 AssetsPathMapping::AssetsPathMapping()
     : assetName_(AssetBundleUtility::PackagePathToAssetsPath(AssetBundleConfig::AssetsPathMapFileName)),
@@ -33,12 +17,12 @@ bool AssetsPathMapping::Initialize(std::string_view content) {
   // Splitting at "\r\n" first and then at "\n" treats CR LF pairs as LF and
   // leaves a lone CR in place.
   size_t lineNumber = 0;
-  for (std::string_view crlfLine : Split(content, "\r\n")) {
-    const std::vector<std::string_view> lines = Split(crlfLine, "\n");
+  for (std::string_view crlfLine : engine::SplitString(content, "\r\n")) {
+    const std::vector<std::string_view> lines = engine::SplitString(crlfLine, "\n");
     for (std::string_view line : lines) {
       ++lineNumber;
       if (line.empty()) continue;
-      const std::vector<std::string_view> parts = Split(line, ",");
+      const std::vector<std::string_view> parts = engine::SplitString(line, ",");
       if (parts.size() < 2) continue;
       std::string bundle(parts[0]);
       std::string path(parts[1]);

@@ -8,23 +8,10 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/ResMap.h"
 #include "src/assets/SafePath.h"
+#include "engine/core/StringUtil.h"
 #include "src/launch/Logger.h"
 
 namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
 
 // A decimal integer within [min, max]: optional surrounding spaces or tabs,
 // an optional sign, at least one digit, nothing else.
@@ -54,11 +41,11 @@ bool DownloadItem::ParseResMap(std::string_view text, ResMap& map) {
     if (c != '\r') clean += c;
   map.Clear();
 
-  const std::vector<std::string_view> lines = Split(clean, '\n');
+  const std::vector<std::string_view> lines = engine::SplitString(clean, "\n");
   for (size_t i = 0; i < lines.size(); ++i) {
     const size_t lineNumber = i + 1;
     if (lines[i].empty()) continue;
-    const std::vector<std::string_view> parts = Split(lines[i], ',');
+    const std::vector<std::string_view> parts = engine::SplitString(lines[i], ",");
     if (parts.size() < 3) continue;
 
     auto size = ParseDecimal(parts[2], std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());

@@ -12,6 +12,7 @@
 
 #include "engine/app/Application.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using tolva::test::LogCapture;
@@ -20,15 +21,6 @@ namespace {
 
 class GameUtilityTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tolva-gameutility-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
 
   std::string P(const std::string& rel) const { return (fs::path(root_) / rel).string(); }
 
@@ -50,7 +42,8 @@ class GameUtilityTest : public ::testing::Test {
     return out;
   }
 
-  std::string root_;
+  tolva::test::TempDir dir_{"tolva-gameutility"};
+  const std::string root_ = dir_.path();
 };
 
 TEST(GameUtilityPathTest, SeparatorsAndExtensions) {

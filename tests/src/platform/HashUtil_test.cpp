@@ -8,6 +8,7 @@
 
 #include "src/platform/Md5.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using tolva::test::LogCapture;
@@ -25,21 +26,13 @@ const Known kKnown[] = {
 
 class HashUtilTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tolva-hashutil-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   std::string Put(const std::string& name, const std::string& content) const {
     std::string path = root_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
-  std::string root_;
+  tolva::test::TempDir dir_{"tolva-hashutil"};
+  const std::string root_ = dir_.path();
 };
 
 TEST_F(HashUtilTest, KnownDigestsOfTextBytesAndFiles) {

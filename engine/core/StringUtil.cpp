@@ -1,0 +1,23 @@
+#include "engine/core/StringUtil.h"
+
+namespace engine {
+
+std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> parts;
+  if (separator.empty()) {
+    parts.push_back(text);
+    return parts;
+  }
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, end - start));
+    start = end + separator.size();
+  }
+}
+
+}  // namespace engine

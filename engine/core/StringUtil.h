@@ -1,0 +1,12 @@
+#pragma once
+// Small text helpers shared by the parsers of line- and comma-separated files.
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Splits at every occurrence of `separator`; empty parts are kept, so "a,,b"
+// gives three parts and "" gives one empty part.
+std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator);
+
+}  // namespace engine
