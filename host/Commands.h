@@ -22,5 +22,7 @@ bool ApplyCommonOptions(const CommonOptions& options);
 using CommandRunner = std::function<int()>;
 
 void AddVersionCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+void AddServeCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 
 }  // namespace host

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   host::AddCommonOptions(app, options);
   host::CommandRunner runner;
   host::AddVersionCommand(app, options, runner);
+  host::AddPackCommand(app, options, runner);
+  host::AddServeCommand(app, options, runner);
 
   CLI11_PARSE(app, argc, argv);
   if (!runner) {

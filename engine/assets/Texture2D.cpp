@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/Format.h"
@@ -114,6 +115,71 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
   return out;
 }
 
+namespace {
+uint8_t ToByte(float channel) {
+  if (!(channel > 0)) return 0;  // also NaN
+  if (channel >= 1) return 255;
+  return static_cast<uint8_t>(std::lround(channel * 255.0f));
+}
+Color Lerp(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+}  // namespace
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (width_ <= 0 || height_ <= 0) return Color::clear();
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture2D::SetPixel(int x, int y, Color color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  p[0] = ToByte(color.r);
+  p[1] = ToByte(color.g);
+  p[2] = ToByte(color.b);
+  p[3] = ToByte(color.a);
+}
+
+Color Texture2D::GetPixelBilinear(float u, float v) const {
+  if (width_ <= 0 || height_ <= 0) return Color::clear();
+  // Pixel centres sit at half-pixel offsets; clamping first keeps the int casts defined.
+  auto axis = [](float t, int size, int& i0, float& frac) {
+    float p = std::isfinite(t) ? std::clamp(t * size - 0.5f, -1.0f, static_cast<float>(size)) : 0.0f;
+    float f = std::floor(p);
+    i0 = static_cast<int>(f);
+    frac = p - f;
+  };
+  int x0, y0;
+  float fx, fy;
+  axis(u, width_, x0, fx);
+  axis(v, height_, y0, fy);
+  Color bottom = Lerp(GetPixel(x0, y0), GetPixel(x0 + 1, y0), fx);
+  Color top = Lerp(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), fx);
+  return Lerp(bottom, top, fy);
+}
+
+std::vector<Color> Texture2D::GetPixels() const {
+  std::vector<Color> out;
+  out.reserve(static_cast<size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) out.push_back(GetPixel(x, y));
+  return out;
+}
+
+bool Texture2D::SetPixels(const std::vector<Color>& colors) {
+  if (colors.size() != static_cast<size_t>(width_) * height_) {
+    Debug::LogError(Format("Texture2D.SetPixels {0}: {1} colours for {2}x{3} pixels", name(), colors.size(), width_,
+                           height_));
+    return false;
+  }
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) SetPixel(x, y, colors[static_cast<size_t>(y) * width_ + x]);
+  return true;
+}
+
 }  // namespace engine
 
 namespace {
@@ -131,7 +197,13 @@ TOLVA_REFLECT {
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height)
       .Method("LoadImage", [](Texture2D& t, const std::vector<uint8_t>& data) { return t.LoadImage(data); }, {"data"})
-      .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodeToPNG(); });
+      .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodeToPNG(); })
+      .Method("GetPixel", &Texture2D::GetPixel, {"x", "y"})
+      .Method("SetPixel", &Texture2D::SetPixel, {"x", "y", "color"})
+      .Method("GetPixelBilinear", &Texture2D::GetPixelBilinear, {"u", "v"})
+      .Method("GetPixels", &Texture2D::GetPixels)
+      .Method("SetPixels", [](Texture2D& t, const std::vector<Color>& colors) { t.SetPixels(colors); }, {"colors"})
+      .Method("Apply", [](Texture2D&, bool, bool) {}, {Arg("updateMipmaps", true), Arg("makeNoLongerReadable", false)});
   ClassBuilder<ImageConversionScope>("engine", "ImageConversion")
       .Static()
       .StaticMethod("LoadImage",

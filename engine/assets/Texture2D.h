@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Color.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -44,6 +45,23 @@ class Texture2D : public Object {
   int height() const { return height_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   std::vector<uint8_t>& pixels() { return pixels_; }
+
+  // Pixels as colours, in the pixel order above. Reads outside the image
+  // take the nearest edge pixel (clear for an empty texture); writes outside
+  // it are ignored; channels are clamped to 0..1.
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color color);
+  // The bilinear blend at normalised (u, v): (0, 0) is the bottom-left corner
+  // of the image, (1, 1) the top-right; beyond the edge pixels' centres the
+  // edge is held (no wrapping to the other side).
+  Color GetPixelBilinear(float u, float v) const;
+  std::vector<Color> GetPixels() const;
+  // False, with one error line and the texture unchanged, unless there is
+  // exactly one colour per pixel.
+  bool SetPixels(const std::vector<Color>& colors);
+  // Kept for scripts: pixels are used straight from memory, so there is
+  // nothing to upload.
+  void Apply() {}
 
  private:
   int width_ = 0;

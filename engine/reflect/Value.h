@@ -34,6 +34,7 @@
 
 namespace engine {
 
+class RoutineBody;
 class TypeInfo;
 
 class Value {
@@ -48,10 +49,13 @@ class Value {
 
   // A function value. `alive` tells whether it may still be called (a script
   // function whose environment was replaced is never called into); an empty
-  // `alive` means always.
+  // `alive` means always. `routine`, set for script functions, makes a new
+  // routine that runs the function step by step (so a routine parameter
+  // accepts a script function).
   struct Callable {
     std::function<Value(std::vector<Value>&)> fn;
     std::function<bool()> alive;
+    std::function<std::unique_ptr<RoutineBody>()> routine;
     bool IsAlive() const { return fn && (!alive || alive()); }
   };
   struct EnumValue {

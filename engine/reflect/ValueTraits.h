@@ -377,7 +377,8 @@ struct ValueTraits<std::function<R(A...)>> {
     });
   }
   // Calling the result when the callable is no longer alive does nothing and
-  // returns a default R.
+  // returns a default R; a nil result (a script function that returned
+  // nothing, or failed and logged its error) is a default R too.
   static std::function<R(A...)> From(const Value& v) {
     if (v.IsNil()) return {};
     if (v.kind() != Value::Kind::Callable) reflect_detail::ThrowExpected("function", v);
@@ -391,6 +392,7 @@ struct ValueTraits<std::function<R(A...)>> {
         if (!callable->IsAlive()) return R{};
         std::vector<Value> args{ToValue(a)...};
         Value result = callable->fn(args);
+        if (result.IsNil()) return R{};
         return R(ValueTraits<reflect_detail::Bare<R>>::From(result));
       }
     };
@@ -411,6 +413,26 @@ struct ValueTraits<std::function<R(A...)>> {
   static reflect_detail::Bare<P> R2(const Value& v) {
     return reflect_detail::Bare<P>(ValueTraits<reflect_detail::Bare<P>>::From(v));
   }
+};
+
+// Routines. A script function (a Callable with `routine`) converts to a new
+// routine each time it is passed; a routine a C++ method returns crosses as a
+// one-shot UnstartedRoutine instance that scripts start or wait for. Nil and
+// an UnstartedRoutine already taken are errors. Defined in
+// engine/routine/UnstartedRoutine.cpp.
+class RoutineBody;
+class Routine;
+template <>
+struct ValueTraits<std::unique_ptr<RoutineBody>> {
+  static TypeDesc Desc();
+  static Value To(std::unique_ptr<RoutineBody> body);
+  static std::unique_ptr<RoutineBody> From(const Value& v);
+};
+template <>
+struct ValueTraits<Routine> {
+  static TypeDesc Desc();
+  static Value To(Routine routine);
+  static Routine From(const Value& v);
 };
 
 }  // namespace engine

@@ -81,5 +81,14 @@ TOLVA_REFLECT {
   ClassBuilder<Behaviour>("engine", "Behaviour")
       .Base<Component>()
       .Property("enabled", &Behaviour::enabled, &Behaviour::set_enabled)
-      .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
+      .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
+      // A script passes a function (run as a script routine) or a routine a
+      // C++ method returned; the handle stops it.
+      .Method("StartCoroutine", Overload<std::unique_ptr<RoutineBody>>(&Behaviour::StartCoroutine), {"routine"})
+      .Method("StopCoroutine",
+              [](Behaviour& b, const std::shared_ptr<Coroutine>& routine) {
+                if (routine) b.StopCoroutine(*routine);
+              },
+              {"routine"})
+      .Method("StopAllCoroutines", &Behaviour::StopAllCoroutines);
 }

@@ -1,0 +1,147 @@
+// Bundle loading against a plain read of the same file, and resource map parsing.
+//
+//   BM_PlainRead      read a 16 MiB scrambled bundle file into memory
+//   BM_BundleLoad     the same read, then unscramble and index it (the
+//                     requester's path from response bytes to a bundle)
+//   BM_ParseResMap    parse a 100,000-line resource map
+//
+// The summary prints BundleLoad / PlainRead (goal: <= 1.2) and the resource
+// map lines parsed per second.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/BundleWriter.h"
+#include "engine/world/World.h"
+#include "src/assets/DownloadItem.h"
+#include "src/assets/ResMap.h"
+#include "src/platform/PackTool.h"
+
+namespace {
+
+constexpr size_t kBundleBytes = size_t{16} << 20;
+constexpr size_t kEntries = 64;
+constexpr int kResMapLines = 100000;
+
+std::string g_bundlePath;
+std::string g_resMap;
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  bytes.resize(got);
+  std::fclose(f);
+  return bytes;
+}
+
+void MakeFixtures(const std::string& folder) {
+  engine::BundleWriter writer;
+  const size_t entryBytes = kBundleBytes / kEntries;
+  for (size_t i = 0; i < kEntries; ++i) {
+    std::vector<uint8_t> data(entryBytes);
+    for (size_t j = 0; j < data.size(); ++j) data[j] = static_cast<uint8_t>((i * 131 + j * 7) & 0xff);
+    writer.Add("Assets/AssetsPackage/Data/blob" + std::to_string(i) + ".bytes", engine::AssetType::TextAsset,
+               std::move(data));
+  }
+  std::vector<uint8_t> file = writer.Build();
+  PackTool::SimpleEncrypt(file);
+  g_bundlePath = folder + "/data.assetbundle";
+  std::FILE* f = std::fopen(g_bundlePath.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+
+  g_resMap.reserve(static_cast<size_t>(kResMapLines) * 64);
+  for (int i = 0; i < kResMapLines; ++i)
+    g_resMap += "ui/panel" + std::to_string(i) + ".assetbundle,0123456789abcdef0123456789abcdef," +
+                std::to_string(1000 + i) + "," + std::to_string(i % 2) + "\n";
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes = ReadAll(g_bundlePath);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBundleBytes));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BundleLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes = ReadAll(g_bundlePath);
+    PackTool::SimpleEncrypt(bytes);
+    engine::Ref<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(std::move(bytes), "data");
+    if (!bundle) {
+      state.SkipWithError("the bundle did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(bundle.get());
+    bundle->Unload(false);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBundleBytes));
+}
+BENCHMARK(BM_BundleLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParseResMap(benchmark::State& state) {
+  ResMap map;
+  for (auto _ : state) {
+    bool ok = DownloadItem::ParseResMap(g_resMap, map);
+    benchmark::DoNotOptimize(ok);
+  }
+  if (map.size() != static_cast<size_t>(kResMapLines)) state.SkipWithError("the map did not parse whole");
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kResMapLines);
+}
+BENCHMARK(BM_ParseResMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's mean real time per iteration for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+      seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  engine::World world;  // engine objects belong to a world
+  std::string folder = (std::filesystem::temp_directory_path() / "tolva-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  MakeFixtures(folder);
+
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::filesystem::remove_all(folder);
+
+  auto& s = reporter.seconds;
+  if (s.count("BM_PlainRead") && s.count("BM_BundleLoad") && s["BM_PlainRead"] > 0)
+    std::printf("bundle load / plain read: %.3f (goal <= 1.2)\n", s["BM_BundleLoad"] / s["BM_PlainRead"]);
+  if (s.count("BM_ParseResMap") && s["BM_ParseResMap"] > 0)
+    std::printf("res_map parse: %.0f lines per second\n", kResMapLines / s["BM_ParseResMap"]);
+  return 0;
+}

@@ -1,0 +1,89 @@
+#include <iostream>
+#include <memory>
+
+#include "host/Commands.h"
+#include "src/platform/ContentPacker.h"
+#include "src/platform/PackTool.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kPackHelp = R"(
+CONTENT is a content folder:
+  Assets/AssetsPackage/...   scripts and assets; each folder holding files becomes one bundle,
+                             named after its path ("Lua/Launcher" -> "lua.launcher.assetbundle")
+  pack.json                  optional: files or folders in bundles of their own, background
+                             files (flag 1), bundle dependencies (see docs/content.md)
+  Resources/                 optional: built-in resources, copied to APP/Resources
+  Scenes/scenes.json         optional: the scene list; without it APP gets a launch scene
+                             with the object "GameLaunch"
+".lua" files are packed as "X.lua.bytes"; ".png" textures, ".sprite" sprites, ".wav"/".ogg"
+sounds and ".prefab"/".json" object templates are checked while packing.
+
+Writes APP/StreamingAssets (the bundles, the manifest bundle named after the package, the
+path map, res_map.txt, the version), APP/Resources and APP/Scenes, and WWW/v<V>/ (res_map.txt
+and every file it lists) with WWW/version.txt. Older version folders in WWW stay. The same
+input gives the same bytes; a failed pack changes nothing.
+
+Bundles are scrambled with the build's key unless their name contains "_uc_". A client
+only reads bundles scrambled with its own key: with --key, build the client with
+-DTOLVA_SCRAMBLE_KEY set to the same 12 characters.
+
+Example:
+  tolva pack content/sample --out app --server-out www --version 1.0.0
+  tolva serve www
+)";
+
+struct PackArgs {
+  ContentPacker::Options options;
+  std::string key;
+};
+
+int RunPack(const PackArgs& args) {
+  if (!args.key.empty() && !PackTool::SetKey(args.key)) {
+    // The key itself is never echoed.
+    std::cerr << "tolva pack: --key must be exactly " << PackTool::kKeyLength << " characters\n";
+    return 2;
+  }
+  ContentPacker packer(args.options);
+  if (!packer.Pack()) return 1;  // the packer has logged why
+  const auto& result = packer.result();
+  const auto& o = args.options;
+  std::cout << "Packed " << o.contentDir << " as version " << o.version << ": " << result.bundles.size() << " bundles, "
+            << result.files.size() << " files\n"
+            << "  app:    " << o.appDir << "/" << ContentPacker::StreamingAssetsFolder << "/AssetBundles\n"
+            << "  server: " << o.serverDir << "/v" << o.version << "\n";
+  if (result.serverVersion != o.version)
+    std::cout << "  " << ContentPacker::ServerVersionFileName << " keeps the newer version " << result.serverVersion
+              << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner) {
+  auto args = std::make_shared<PackArgs>();
+  auto* cmd =
+      app.add_subcommand("pack", "Pack a content folder into an application folder and a content server folder");
+  cmd->footer(kPackHelp);
+  cmd->add_option("CONTENT", args->options.contentDir, "The content folder")->required()->type_name("DIR");
+  cmd->add_option("--out", args->options.appDir, "The application folder to write")->required()->type_name("APP");
+  cmd->add_option("--server-out", args->options.serverDir, "The content server folder to write")
+      ->required()
+      ->type_name("WWW");
+  cmd->add_option("--version", args->options.version, "The resource version, three or more numbers: 1.0.0")
+      ->required()
+      ->type_name("V");
+  cmd->add_option("--package", args->options.packageName,
+                  "The package name, also the manifest bundle's name: \"Test\" or a number")
+      ->capture_default_str()
+      ->type_name("NAME");
+  cmd->add_option("--key", args->key,
+                  "The 12-character scrambler key (default: the build's); the client must be built with the same key")
+      ->type_name("KEY");
+  AddCommonOptions(*cmd, options);
+  cmd->callback([&runner, args] { runner = [args] { return RunPack(*args); }; });
+}
+
+}  // namespace host

@@ -1,0 +1,72 @@
+#pragma once
+// LuaClassExport: the script view of every registered type, built from the
+// TypeRegistry descriptions.
+//
+// Where classes live: a type in namespace "engine" is `engine.Transform`, one
+// in "AssetBundles" is `AssetBundles.AssetBundleManager` (dotted namespaces
+// nest), one without a namespace is the global `Setting`.
+//
+// A class table:
+//   Class(args...)          constructs (overload by count and types)
+//   Class.Static            static properties read and written with a dot,
+//   Class.Method(...)       static methods (instance methods too, receiver first)
+//   Class.newKey = v        keys that aren't members are stored in the table
+// An enumeration is a table of numbers (`States.Idle`). Class and enum tables
+// are the type arguments of by-type calls (`go:GetComponent(engine.Transform)`).
+//
+// A userdata (see LuaBox):
+//   obj.field, obj.field = v    fields and properties (static ones too)
+//   obj:Method(...)             overloads chosen by argument count and types;
+//                               out parameters come back after the return value,
+//                               and the script may leave their inputs out
+//   obj:IsNull()                true once the object is destroyed (works on nil too)
+//   ==, tostring                identity for objects and instances, value for value types;
+//                               + - * / and unary - where the C++ value type has them
+// Reading a missing member gives nil; writing one is an error. Every error names
+// the class and member and the script position.
+//
+// The class tables and metatables are made when the environment is created;
+// the members of a class are looked up in its description the first time a
+// script names them, then cached.
+#include <lua.hpp>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/reflect/TypeInfo.h"
+#include "engine/reflect/Value.h"
+
+class LuaClassExport {
+ public:
+  // Builds the namespace and class tables of every registered type into L's
+  // globals, and gives nil its IsNull. Call inside LuaErrors::Protected.
+  explicit LuaClassExport(lua_State* L);
+  ~LuaClassExport();
+  LuaClassExport(const LuaClassExport&) = delete;
+  LuaClassExport& operator=(const LuaClassExport&) = delete;
+
+  // Pushes the class (or enum) table of `type`; nil for null or unknown.
+  void PushClassTable(lua_State* L, const engine::TypeInfo* type);
+  // Pushes the metatable for userdata holding a value of `type` (null: an
+  // instance of an unregistered class, or a callable).
+  void PushBoxMetatable(lua_State* L, const engine::TypeInfo* type);
+  // The same for a value type kind (Vector3, Color, ...).
+  void PushValueTypeMetatable(lua_State* L, engine::Value::Kind kind);
+
+  // The type a class or enum table stands for; null for any other value.
+  static const engine::TypeInfo* TypeOfTable(lua_State* L, int index);
+
+  struct Method;
+  struct Slot;
+
+ private:
+  Slot& SlotFor(const engine::TypeInfo* type);
+  void BuildClassTable(lua_State* L, Slot& slot);
+  void BuildBoxMetatable(lua_State* L, Slot& slot);
+
+  std::unordered_map<const engine::TypeInfo*, std::unique_ptr<Slot>> slots_;
+  std::vector<int> valueTypeMetatables_;  // by Value::Kind
+};

@@ -1,0 +1,177 @@
+#include "src/lua/binding/LuaErrors.h"
+
+#include <cstring>
+#include <exception>
+
+#include "src/lua/binding/LuaEnvCore.h"
+
+namespace {
+
+// The innermost Lua thread whose bound C function runs on this thread.
+thread_local lua_State* t_current = nullptr;
+
+void CopyMessage(char* out, const char* text) {
+  size_t n = std::strlen(text);
+  if (n > LuaErrors::kMaxMessage) {
+    std::memcpy(out, text, LuaErrors::kMaxMessage);
+    std::memcpy(out + LuaErrors::kMaxMessage, "...", 4);
+  } else {
+    std::memcpy(out, text, n + 1);
+  }
+}
+
+struct ProtectedContext {
+  void (*fn)(lua_State*, void*);
+  void* context;
+  bool failed = false;
+  std::string message;
+};
+
+int ProtectedThunk(lua_State* L) {
+  auto* ctx = static_cast<ProtectedContext*>(lua_touserdata(L, 1));
+  lua_remove(L, 1);
+  try {
+    ctx->fn(L, ctx->context);
+  } catch (const std::exception& e) {
+    ctx->failed = true;
+    ctx->message = e.what();
+  } catch (...) {
+    ctx->failed = true;
+    ctx->message = "unknown C++ exception";
+  }
+  return ctx->failed ? 0 : lua_gettop(L);
+}
+
+// Counts calls into Lua, so an environment is never closed under running code.
+struct RunningScope {
+  explicit RunningScope(lua_State* L) : core(LuaEnvCore::From(L)) {
+    if (core) core->EnterLua();
+  }
+  ~RunningScope() {
+    if (core) core->LeaveLua();
+  }
+  LuaEnvCore* core;
+};
+
+}  // namespace
+
+std::string LuaError::Text() const { return traceback.empty() ? message : message + "\n" + traceback; }
+
+int LuaErrors::RunGuarded(lua_State* L, Body body, char* message) noexcept {
+  lua_State* previous = t_current;
+  t_current = L;
+  int results = -1;
+  try {
+    results = body(L);
+  } catch (const std::exception& e) {
+    CopyMessage(message, e.what());
+  } catch (...) {
+    CopyMessage(message, "unknown C++ exception");
+  }
+  t_current = previous;
+  return results;
+}
+
+int LuaErrors::Run(lua_State* L, Body body) {
+  // Plain storage: the only thing this frame owns when the error is raised.
+  char message[kMaxMessage + 4];
+  message[0] = '\0';
+  int results = RunGuarded(L, body, message);
+  if (results >= 0) return results;
+  return luaL_error(L, "%s", message);
+}
+
+bool LuaErrors::ProtectedCall(lua_State* L, int nargs, int nresults, LuaError* error) {
+  int base = lua_gettop(L) - nargs;
+  if (!lua_checkstack(L, 2)) {
+    lua_settop(L, base - 1);
+    if (error) *error = LuaError{"stack overflow (too many nested calls)", {}};
+    return false;
+  }
+  lua_pushcfunction(L, &TracebackHandler);
+  lua_insert(L, base);
+  int status;
+  {
+    RunningScope running(L);
+    status = lua_pcall(L, nargs, nresults, base);
+  }
+  lua_remove(L, base);
+  if (status == LUA_OK) return true;
+  if (error) {
+    size_t len = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : nullptr;
+    *error = text ? Split(std::string_view(text, len)) : LuaError{"(error object is not a string)", {}};
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
+bool LuaErrors::Protected(lua_State* L, void (*fn)(lua_State*, void*), void* context, std::string* error) {
+  int top = lua_gettop(L);
+  if (!lua_checkstack(L, 3)) {
+    if (error) *error = "stack overflow (too many nested calls)";
+    return false;
+  }
+  ProtectedContext ctx{fn, context};
+  lua_pushcfunction(L, &ProtectedThunk);
+  lua_pushlightuserdata(L, &ctx);
+  int status;
+  {
+    RunningScope running(L);
+    status = lua_pcall(L, 1, LUA_MULTRET, 0);
+  }
+  if (status != LUA_OK) {
+    if (error) {
+      size_t len = 0;
+      const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : nullptr;
+      *error = text ? std::string(text, len) : std::string("(error object is not a string)");
+    }
+    lua_settop(L, top);
+    return false;
+  }
+  if (ctx.failed) {
+    lua_settop(L, top);
+    if (error) *error = std::move(ctx.message);
+    return false;
+  }
+  return true;
+}
+
+lua_State* LuaErrors::Current() { return t_current; }
+
+std::string LuaErrors::CurrentTraceback() {
+  lua_State* L = t_current;
+  if (!L) return {};
+  std::string out;
+  auto build = [&out](lua_State* s) {
+    // Level 2: past this helper's own call, the script code that called the
+    // running C function.
+    luaL_traceback(s, s, nullptr, 2);
+    size_t len = 0;
+    const char* text = lua_tolstring(s, -1, &len);
+    out.assign(text ? text : "", text ? len : 0);
+    lua_pop(s, 1);
+  };
+  if (!Protected(L, build, nullptr)) return {};
+  return out;
+}
+
+LuaError LuaErrors::Split(std::string_view text) {
+  constexpr std::string_view kMarker = "\nstack traceback:";
+  // The last marker: a nested error's message may carry a traceback of its own.
+  size_t at = text.rfind(kMarker);
+  if (at == std::string_view::npos) return LuaError{std::string(text), {}};
+  return LuaError{std::string(text.substr(0, at)), std::string(text.substr(at + 1))};
+}
+
+int LuaErrors::TracebackHandler(lua_State* L) {
+  const char* msg = lua_tostring(L, 1);
+  if (!msg) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
+      msg = lua_tostring(L, -1);
+    else
+      msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, msg, 1);
+  return 1;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// ContentPacker: turns a content folder into an application folder and a
+// content server folder (what `tolva pack` runs).
+//
+// Content folder:
+//   Assets/AssetsPackage/...   the assets; each folder holding files becomes one bundle,
+//                              named by the bundle-name rule of its asset path
+//                              ("Lua/Launcher" -> "lua.launcher.assetbundle"); a file directly
+//                              in Assets/AssetsPackage gets a bundle of its own
+//   pack.json                  optional bundle rules, background files, dependencies (PackConfig)
+//   Resources/                 optional built-in resources, copied as they are
+//   Scenes/scenes.json         optional scene list (with its scenes); without it the app gets a
+//                              launch scene holding the object "GameLaunch" with GameLaunch
+// Names starting with "." are skipped in Assets/AssetsPackage and Scenes.
+//
+// Assets by extension: ".lua" a text asset under the package path "X.lua.bytes" (the
+// script loader's name for module "X"); ".png" a texture; ".sprite" a sprite over
+// a texture of the same bundle (JSON as Sprite's description, "texture" relative
+// to the sprite's folder, default the ".png" of the same name); ".wav"/".ogg" an
+// audio clip; ".prefab"/".json" an object template (a JSON object); anything else
+// a text asset (bytes). Every image, sound and template is decoded once, so a
+// broken file fails the pack instead of the game.
+//
+// Application folder:
+//   StreamingAssets/res_version.bytes            the version, where the launch reads it
+//   StreamingAssets/AssetBundles/                the bundles (scrambled with PackTool's current key
+//                                                unless their name contains "_uc_"), the manifest
+//                                                bundle named after the package, the path map
+//                                                bundle, package_name.bytes, assetbundls_size.bytes,
+//                                                res_map.txt
+//   Resources/, Scenes/scenes.json (+ scenes)
+// Server folder:
+//   v<version>/res_map.txt and every file it lists, the same bytes as the app's
+//   version.txt                                  the newest version packed there
+//
+// The version file stays out of AssetBundles on purpose: anything there is
+// listed in res_map.txt and downloaded by an update into the persistent
+// folder, where "res_version.bytes" is the installed-version marker; an
+// interrupted update would then claim a version it hasn't installed.
+//
+// Reproducible: walks are sorted and nothing but the input goes into the
+// output. Safe: everything is built in memory and checked first; each output
+// folder is staged and swapped in whole (StagedFolder), res_map.txt written
+// last, version.txt after its version folder. A failed pack logs one error
+// line, leaves the outputs as they were and returns false.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/assets/DownloadItem.h"
+
+class ContentPacker {
+ public:
+  static constexpr std::string_view DefaultPackageName = "Test";
+  static constexpr std::string_view ResMapFileName = "res_map.txt";
+  static constexpr std::string_view ServerVersionFileName = "version.txt";
+  // Relative to the application folder.
+  static constexpr std::string_view SceneListFile = "Scenes/scenes.json";
+  static constexpr std::string_view ResourcesFolder = "Resources";
+  static constexpr std::string_view StreamingAssetsFolder = "StreamingAssets";
+
+  struct Options {
+    std::string contentDir;
+    std::string appDir;
+    std::string serverDir;
+    std::string version;
+    std::string packageName = std::string(DefaultPackageName);
+  };
+
+  // What a successful pack wrote.
+  struct Result {
+    std::vector<std::string> bundles;  // the bundles the manifest lists, sorted
+    std::vector<DownloadItem> files;   // res_map.txt, in file order
+    std::string serverVersion;         // what version.txt holds now
+  };
+
+  explicit ContentPacker(Options options);
+
+  bool Pack();
+  const std::string& error() const { return error_; }
+  const Result& result() const { return result_; }
+
+  // Three or more "."-separated parts, each decimal digits that fit a 32-bit integer.
+  static bool IsValidVersion(std::string_view version);
+  // The package name also names the channel kind, so the client accepts only
+  // "Test" or a decimal number.
+  static bool IsValidPackageName(std::string_view name);
+
+ private:
+  bool CheckOptions();
+  bool Fail(std::string why);
+
+  Options options_;
+  std::string error_;
+  Result result_;
+};

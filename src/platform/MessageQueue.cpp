@@ -1,0 +1,48 @@
+#include "src/platform/MessageQueue.h"
+
+#include <utility>
+
+#include "engine/reflect/ClassBuilder.h"
+#include "src/platform/StreamBufferPool.h"
+
+namespace Networks {
+
+MessageQueue::MessageQueue(int capacity) { mMessageList.reserve(capacity > 0 ? static_cast<size_t>(capacity) : 0); }
+
+void MessageQueue::Add(Message item) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mMessageList.push_back(std::move(item));
+}
+
+void MessageQueue::MoveTo(std::vector<Message>& list) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (Message& m : mMessageList) list.push_back(std::move(m));
+  mMessageList.clear();
+}
+
+bool MessageQueue::Empty() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mMessageList.empty();
+}
+
+void MessageQueue::Dispose() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (disposedValue) return;
+  for (Message& m : mMessageList) CustomDataStruct::StreamBufferPool::RecycleBuffer(m.bytes);
+  mMessageList.clear();
+  disposedValue = true;
+}
+
+}  // namespace Networks
+
+// Script description.
+TOLVA_REFLECT {
+  using namespace engine;
+  using Networks::MessageQueue;
+  ClassBuilder<MessageQueue>("Networks", "MessageQueue")
+      .Constructor<int>({"capacity"})
+      .Method("Add", &MessageQueue::Add, {"item"})
+      .Method("MoveTo", &MessageQueue::MoveTo, {"list"})
+      .Method("Empty", &MessageQueue::Empty)
+      .Method("Dispose", &MessageQueue::Dispose);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// MessageQueue: IMessageQueue under one mutex. The list keeps its capacity,
+// so a steady flow of packets allocates nothing once it has grown. Dispose
+// takes the buffer pool's array lock while holding mMutex (never the reverse).
+#include <mutex>
+#include <vector>
+
+#include "src/platform/IMessageQueue.h"
+
+namespace Networks {
+
+class MessageQueue : public IMessageQueue {
+ public:
+  explicit MessageQueue(int capacity);
+
+  void Add(Message item) override;
+  void MoveTo(std::vector<Message>& list) override;
+  bool Empty() override;
+  void Dispose() override;
+
+ private:
+  std::mutex mMutex;
+  std::vector<Message> mMessageList;
+  bool disposedValue = false;  // guarded by mMutex
+};
+
+}  // namespace Networks

@@ -1,0 +1,103 @@
+#include "engine/ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/world/World.h"
+#include "tests/support/LogCapture.h"
+
+namespace engine {
+namespace {
+
+class ButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    go = GameObject::Create("OK");
+    button = go->AddComponent<Button>();
+  }
+  World world;
+  Ref<GameObject> go;
+  Button* button = nullptr;
+  std::vector<std::string> calls;
+};
+
+TEST_F(ButtonTest, ListenersRunInOrderAndChangesCountFromTheNextClick) {
+  tolva::test::LogCapture log;
+  ButtonClickedEvent& onClick = button->onClick();
+  onClick.AddListener([this] { calls.push_back("first"); });
+  onClick.AddListener([] { throw std::runtime_error("boom"); });
+  onClick.AddListener([this, &onClick] {
+    calls.push_back("third");
+    // What a click hook that replaces its own listeners does.
+    onClick.RemoveAllListeners();
+    onClick.AddListener([this] { calls.push_back("replacement"); });
+  });
+  onClick.AddListener(nullptr);  // ignored
+  EXPECT_EQ(onClick.listenerCount(), 3);
+
+  button->Press();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+  EXPECT_TRUE(log.Contains("boom"));
+  EXPECT_EQ(onClick.listenerCount(), 1);
+  button->Press();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third", "replacement"}));
+  onClick.RemoveAllListeners();
+  button->Press();
+  EXPECT_EQ(calls.size(), 3u);
+}
+
+TEST_F(ButtonTest, OnlyAnActiveEnabledInteractableButtonClicks) {
+  button->onClick().AddListener([this] { calls.push_back("click"); });
+  PointerEventData left;
+  PointerEventData right;
+  right.button = PointerEventData::InputButton::Right;
+
+  button->OnPointerClick(right);
+  EXPECT_TRUE(calls.empty());
+  button->set_interactable(false);
+  button->OnPointerClick(left);
+  button->set_interactable(true);
+  button->set_enabled(false);
+  button->Press();
+  button->set_enabled(true);
+  go->SetActive(false);
+  button->Press();
+  EXPECT_TRUE(calls.empty());
+  go->SetActive(true);
+  button->OnPointerClick(left);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(ButtonTest, ScriptsHoldTheEventSafelyPastTheButton) {
+  const TypeInfo* type = TypeRegistry::Get().Find("engine.Button");
+  ASSERT_NE(type, nullptr);
+  Value self(static_cast<Object*>(button));
+  Value onClick = type->GetProperty(self, "onClick");
+  const TypeInfo* eventType = TypeRegistry::Get().Find("engine.ButtonClickedEvent");
+  ASSERT_NE(eventType, nullptr);
+  int clicks = 0;
+  Value listener = Value::FromFunction([&clicks](std::vector<Value>&) {
+    ++clicks;
+    return Value();
+  });
+  eventType->InvokeMethod("AddListener", onClick, std::vector<Value>{listener});
+  button->Press();
+  EXPECT_EQ(clicks, 1);
+
+  Object::DestroyImmediate(go.raw());
+  go = nullptr;
+  self = Value();
+  // The button is gone; the script's handle to its event still works.
+  eventType->InvokeMethod("Invoke", onClick, {});
+  EXPECT_EQ(clicks, 2);
+  eventType->InvokeMethod("RemoveAllListeners", onClick, {});
+  EXPECT_EQ(eventType->GetProperty(onClick, "listenerCount").AsInteger(), 0);
+}
+
+}  // namespace
+}  // namespace engine
