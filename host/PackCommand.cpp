@@ -14,7 +14,7 @@ CONTENT is a content folder:
   Assets/AssetsPackage/...   scripts and assets; each folder holding files becomes one bundle,
                              named after its path ("Lua/Launcher" -> "lua.launcher.assetbundle")
   pack.json                  optional: files or folders in bundles of their own, background
-                             files (flag 1), bundle dependencies (see docs/content.md)
+                             files (flag 1), bundle dependencies (README.md, "Content")
   Resources/                 optional: built-in resources, copied to APP/Resources
   Scenes/scenes.json         optional: the scene list; without it APP gets a launch scene
                              with the object "GameLaunch"

@@ -27,6 +27,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -126,7 +127,8 @@ C* SelfPtr(Value& self) {
   try {
     if constexpr (ObjectClass<U>) {
       if (self.kind() != Value::Kind::Object) ThrowExpected(DisplayName(typeid(U)), self);
-      Object* o = self.AsObject().get();
+      // Read in place: copying the Ref would cost two atomic updates per call.
+      Object* o = self.GetIf<Ref<Object>>()->get();
       if (!o) throw ReflectError("the object has been destroyed");
       auto* c = dynamic_cast<U*>(o);
       if (!c) ThrowExpected(DisplayName(typeid(U)), self);
@@ -214,13 +216,13 @@ Value ResultToValue(R&& r) {
 template <typename R, typename... P>
 struct Caller {
   template <typename F, typename... S>
-  static Value Run(const F& fn, std::vector<Value>& args, S&&... self) {
+  static Value Run(const F& fn, std::span<Value> args, S&&... self) {
     return Impl(fn, args, std::index_sequence_for<P...>{}, std::forward<S>(self)...);
   }
 
  private:
   template <typename F, size_t... I, typename... S>
-  static Value Impl(const F& fn, std::vector<Value>& args, std::index_sequence<I...>, S&&... self) {
+  static Value Impl(const F& fn, std::span<Value> args, std::index_sequence<I...>, S&&... self) {
     (void)args;
     std::tuple<Holder<P>...> h{Holder<P>(args[I], I)...};
     Value result;
@@ -283,9 +285,8 @@ void SetGetter(PropertyInfo& p, G g, std::string what, SigBase<R, Self...>*) {
   p.type = ResultDesc<R>();
   p.get = [g, what](Value& self) -> Value {
     (void)self;
-    std::vector<Value> none;
     try {
-      return Caller<R>::Run(g, none, SelfArg<Self>(self)...);
+      return Caller<R>::Run(g, {}, SelfArg<Self>(self)...);
     } catch (const ArgumentError& e) {
       RethrowNamed(what, e);
     }
@@ -297,12 +298,16 @@ void SetSetter(PropertyInfo& p, S s, std::string what, SigBase<X, A...>*) {
   static_assert(sizeof...(A) == 1 || sizeof...(A) == 2, "a setter takes the value (after its receiver)");
   p.set = [s, what](Value& self, const Value& v) {
     (void)self;
-    std::vector<Value> args{v};
+    // Passed in place, not copied: a property write is the hottest call
+    // scripts make, and a setter's value is only read (it is no out parameter).
+    std::span<Value> args(const_cast<Value*>(&v), 1);
     try {
       if constexpr (sizeof...(A) == 1) {
+        static_assert(!(IsOutParam<A> || ...), "a setter takes its value by value or const reference");
         Caller<X, A...>::Run(s, args);
       } else {
         [&]<typename Self, typename V>(SigBase<X, Self, V>*) {
+          static_assert(!IsOutParam<V>, "a setter takes its value by value or const reference");
           Caller<X, V>::Run(s, args, SelfArg<Self>(self));
         }(static_cast<SigBase<X, A...>*>(nullptr));
       }

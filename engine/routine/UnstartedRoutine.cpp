@@ -62,6 +62,8 @@ Value ValueTraits<Routine>::To(Routine routine) {
   return ValueTraits<std::unique_ptr<RoutineBody>>::To(routine.IntoBody(nullptr));
 }
 
-Routine ValueTraits<Routine>::From(const Value& v) { return RunBody(ValueTraits<std::unique_ptr<RoutineBody>>::From(v)); }
+Routine ValueTraits<Routine>::From(const Value& v) {
+  return RunBody(ValueTraits<std::unique_ptr<RoutineBody>>::From(v));
+}
 
 }  // namespace engine

@@ -12,24 +12,32 @@ MessageQueue::MessageQueue(int capacity) { mMessageList.reserve(capacity > 0 ? s
 void MessageQueue::Add(Message item) {
   std::lock_guard<std::mutex> lock(mMutex);
   mMessageList.push_back(std::move(item));
+  mCount.store(mMessageList.size());
+}
+
+void MessageQueue::AddRange(std::vector<Message>& items) {
+  if (items.empty()) return;
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (Message& m : items) mMessageList.push_back(std::move(m));
+  mCount.store(mMessageList.size());
+  items.clear();
 }
 
 void MessageQueue::MoveTo(std::vector<Message>& list) {
   std::lock_guard<std::mutex> lock(mMutex);
   for (Message& m : mMessageList) list.push_back(std::move(m));
   mMessageList.clear();
+  mCount.store(0);
 }
 
-bool MessageQueue::Empty() {
-  std::lock_guard<std::mutex> lock(mMutex);
-  return mMessageList.empty();
-}
+bool MessageQueue::Empty() { return mCount.load() == 0; }
 
 void MessageQueue::Dispose() {
   std::lock_guard<std::mutex> lock(mMutex);
   if (disposedValue) return;
   for (Message& m : mMessageList) CustomDataStruct::StreamBufferPool::RecycleBuffer(m.bytes);
   mMessageList.clear();
+  mCount.store(0);
   disposedValue = true;
 }
 

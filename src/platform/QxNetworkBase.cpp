@@ -5,7 +5,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -27,6 +29,7 @@ namespace {
 
 // How long a worker waits before re-testing its flag while there is no usable socket.
 constexpr auto kIdleWait = std::chrono::milliseconds(1);
+size_t kMaxRead = getenv("MAXREAD") ? atoi(getenv("MAXREAD")) : 16384;
 
 std::string CurrentErrorText() {
   try {
@@ -155,7 +158,9 @@ void QxNetworkBase::DeliverPackets() {
   } catch (...) {
     Logger::LogError("Got the fucking exception :" + CurrentErrorText());
   }
-  for (Message& m : mTempMsgList) StreamBufferPool::RecycleBuffer(m.bytes);
+  for (Message& m : mTempMsgList)
+    if (m.bytes) mRecycleList.push_back(std::move(m.bytes));
+  StreamBufferPool::RecycleBuffers(mRecycleList);
   mTempMsgList.clear();
   mDeliveringPackets = false;
 }
@@ -309,7 +314,7 @@ void QxNetworkBase::ReceiveLoop() {
         continue;
       }
       if (!WaitReady(fd, POLLIN, mReceiveWakeFd)) continue;  // woken to stop
-      const ssize_t n = ::recv(fd, data + fill, static_cast<size_t>(size - fill), MSG_DONTWAIT);
+      const ssize_t n = ::recv(fd, data + fill, std::min<size_t>(static_cast<size_t>(size - fill), kMaxRead), MSG_DONTWAIT);
       if (n == 0) {
         if (mSocketClosing.load()) throw SocketClosedError("the socket was closed", "Socket");
         throw SocketClosedError("receive from server 0 bytes,closed it", "DisposeEX");

@@ -183,6 +183,8 @@ class QxNetworkBase {
   std::shared_ptr<const PackageHandle> mReceivePkgHandle;
   std::atomic<unsigned> mReceivePkgHandleVersion{0};
 
+  std::vector<CustomDataStruct::ByteArray> mRecycleList;  // main thread: payloads going back to the pool
+
   std::mutex mPostedEvtLock;
   std::vector<QxNetworkEvt> mPostedEvtList;  // from worker threads, under mPostedEvtLock
 

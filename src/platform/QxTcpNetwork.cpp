@@ -204,33 +204,61 @@ void QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQu
   buffer.SetPosition(0);
   if (bufferCurLen < kHeaderSize) return;
   uint8_t* data = buffer.GetBuffer()->data();
-  int consumed = 0;
-  // Frames already queued are dropped from the buffer even if a later one
-  // fails, so no packet is delivered twice.
-  auto compact = [&] {
-    if (consumed <= 0) return;
-    std::memmove(data, data + consumed, static_cast<size_t>(bufferCurLen - consumed));
-    bufferCurLen -= consumed;
+
+  // One read's frames go to the pool and the queue in one lock each. The
+  // scratch lists belong to the receive thread and keep their capacity.
+  struct Frame {
+    int id;
+    int len;
+    int start;
   };
-  try {
-    int position = 0;
-    while (bufferCurLen - position >= kHeaderSize) {
-      const int msgId = data[position] << 8 | data[position + 1];
-      const int msgLen = data[position + 2] << 8 | data[position + 3];
-      const int end = position + kHeaderSize + msgLen;
-      if (end > bufferCurLen) break;
-      if (msgLen > 0)
-        queue.Add(Message(msgId, msgLen, StreamBufferPool::GetBuffer(buffer, position + kHeaderSize, msgLen)));
-      else if (msgId == kEmptyPacketId)
-        queue.Add(Message(kEmptyPacketId, 0, nullptr));
-      position = end;
-      consumed = position;
+  thread_local std::vector<Frame> frames;
+  thread_local std::vector<int> lengths;
+  thread_local std::vector<ByteArray> arrays;
+  thread_local std::vector<Message> batch;
+  frames.clear();
+  lengths.clear();
+  int position = 0;
+  while (bufferCurLen - position >= kHeaderSize) {
+    const int msgId = data[position] << 8 | data[position + 1];
+    const int msgLen = data[position + 2] << 8 | data[position + 3];
+    const int end = position + kHeaderSize + msgLen;
+    if (end > bufferCurLen) break;
+    if (msgLen > 0) {
+      frames.push_back({msgId, msgLen, position + kHeaderSize});
+      lengths.push_back(msgLen);
+    } else if (msgId == kEmptyPacketId) {
+      frames.push_back({kEmptyPacketId, 0, 0});
     }
+    position = end;
+  }
+  const int consumed = position;
+
+  try {
+    arrays.resize(lengths.size());
+    StreamBufferPool::GetBuffers(lengths.data(), lengths.size(), arrays.data());
+    size_t next = 0;
+    for (const Frame& f : frames) {
+      if (f.len == 0) {
+        batch.emplace_back(f.id, 0, nullptr);
+        continue;
+      }
+      ByteArray& bytes = arrays[next++];
+      std::memcpy(bytes->data(), data + f.start, static_cast<size_t>(f.len));
+      batch.emplace_back(f.id, f.len, std::move(bytes));
+    }
+    queue.AddRange(batch);
   } catch (...) {
-    compact();
+    // Nothing was queued, so every byte stays buffered for the next attempt.
+    arrays.clear();
+    batch.clear();
     throw;
   }
-  compact();
+  arrays.clear();
+  if (consumed > 0) {
+    std::memmove(data, data + consumed, static_cast<size_t>(bufferCurLen - consumed));
+    bufferCurLen -= consumed;
+  }
 }
 
 }  // namespace Networks

@@ -23,6 +23,8 @@
 
 namespace Networks {
 
+// A subclass's destructor calls Dispose() first: the worker threads call
+// virtual members, so they must end before the subclass's part is destroyed.
 class QxTcpNetwork : public QxNetworkBase {
  public:
   QxTcpNetwork(int maxBytesOnceSent, int maxReceiveBuffer);

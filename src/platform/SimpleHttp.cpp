@@ -33,6 +33,17 @@ void RunCallback(HttpInfo& info, const std::shared_ptr<engine::WebRequest>& www,
   }
 }
 
+std::shared_ptr<engine::WebRequest> MakeRequest(const HttpInfo& info) {
+  std::shared_ptr<engine::WebRequest> www;
+  if (info.type == HTTP_TYPE::POST)
+    www = engine::WebRequest::Post(info.url, std::string(info.byteData.begin(), info.byteData.end()));
+  else
+    www = engine::WebRequest::Get(info.url);
+  for (const auto& [name, value] : info.formData) www->SetRequestHeader(name, value);
+  www->Send();
+  return www;
+}
+
 }  // namespace
 
 SimpleHttp* SimpleHttp::newInstance() {
@@ -70,15 +81,12 @@ void SimpleHttp::StartHttp(std::shared_ptr<HttpInfo> info) {
 
 engine::Routine SimpleHttp::Send(engine::Ref<SimpleHttp> self, std::shared_ptr<HttpInfo> info) {
   m_info = info;
-  std::shared_ptr<engine::WebRequest> www =
-      info->type == HTTP_TYPE::POST
-          ? engine::WebRequest::Post(info->url, std::string(info->byteData.begin(), info->byteData.end()))
-          : engine::WebRequest::Get(info->url);
-  for (const auto& [name, value] : info->formData) www->SetRequestHeader(name, value);
-  www->Send();
+  std::shared_ptr<engine::WebRequest> www = MakeRequest(*info);
   m_www = www;
 
-  co_await engine::WaitUntil([www] { return www->isDone(); });
+  // Waits on the request itself: GCC 12 destroys a lambda temporary inside a
+  // co_await operand twice, so none is built here.
+  co_await *www;
 
   // A time-out destroys the object, which ends this routine, so this runs only for a finished request.
   RunCallback(*info, www, "http complete callback got exception ");

@@ -146,6 +146,49 @@ void StreamBufferPool::RecycleBuffer(const ByteArray& buffer) {
   ++p.bufferCount;
 }
 
+void StreamBufferPool::GetBuffers(const int* lengths, size_t count, ByteArray* out) {
+  for (size_t i = 0; i < count; ++i) CheckSize(lengths[i]);
+  Pools& p = State();
+  {
+    std::lock_guard<std::mutex> lock(p.bufferLock);
+    Fifo<ByteArray>* queue = nullptr;
+    int queueLength = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (!queue || lengths[i] != queueLength) {
+        queue = &p.bufferPool[static_cast<size_t>(lengths[i])];
+        queueLength = lengths[i];
+      }
+      if (queue->empty()) continue;
+      --p.bufferCount;
+      out[i] = queue->pop();
+    }
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!out[i]) out[i] = MakeByteArray(static_cast<size_t>(lengths[i]));
+}
+
+void StreamBufferPool::RecycleBuffers(std::vector<ByteArray>& buffers) {
+  for (const ByteArray& b : buffers)
+    if (b) std::fill(b->begin(), b->end(), uint8_t{0});
+  Pools& p = State();
+  {
+    std::lock_guard<std::mutex> lock(p.bufferLock);
+    Fifo<ByteArray>* queue = nullptr;
+    size_t queueLength = 0;
+    for (ByteArray& b : buffers) {
+      if (!b || b->empty()) continue;
+      if (p.bufferCount > BUFFER_POOL_SIZE) break;  // the rest are dropped below, outside the lock
+      if (!queue || b->size() != queueLength) {
+        queue = &p.bufferPool[b->size()];
+        queueLength = b->size();
+      }
+      queue->push(std::move(b));
+      ++p.bufferCount;
+    }
+  }
+  buffers.clear();
+}
+
 int StreamBufferPool::streamCount() {
   Pools& p = State();
   std::lock_guard<std::mutex> lock(p.streamLock);

@@ -15,7 +15,9 @@
 //
 // Whoever recycles an item gives it up: the pool zeroes it and hands it out
 // again. Recycle each item once.
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "src/platform/ByteArray.h"
 #include "src/platform/StreamBuffer.h"
@@ -37,6 +39,12 @@ class StreamBufferPool {
   static ByteArray GetBuffer(const StreamBuffer& streamBuffer, int start, int length);
   static ByteArray DeepCopy(const ByteArray& bytes);
   static void RecycleBuffer(const ByteArray& buffer);
+
+  // Batch forms for the network client's hot path, one lock for all:
+  // out[i] := GetBuffer(lengths[i]) (all lengths are checked first), and
+  // RecycleBuffer of each array in order, after which `buffers` is emptied.
+  static void GetBuffers(const int* lengths, size_t count, ByteArray* out);
+  static void RecycleBuffers(std::vector<ByteArray>& buffers);
 
   // Idle streams and arrays pooled, over all lengths.
   static int streamCount();

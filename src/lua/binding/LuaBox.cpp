@@ -2,9 +2,9 @@
 
 #include <new>
 
-LuaBox* LuaBox::Push(lua_State* L, engine::Value value) {
+LuaBox* LuaBox::Push(lua_State* L, engine::Value value, const void* view) {
   void* p = lua_newuserdata(L, sizeof(LuaBox));
-  return new (p) LuaBox{kTag, static_cast<const LuaBox*>(p), std::move(value)};
+  return new (p) LuaBox{kTag, static_cast<const LuaBox*>(p), view, std::move(value)};
 }
 
 int LuaBox::Collect(lua_State* L) {

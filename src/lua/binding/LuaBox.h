@@ -20,18 +20,21 @@ struct LuaBox {
 
   uint64_t tag;
   const LuaBox* self;
+  const void* view;  // the class view of the value's type (LuaClassExport's)
   engine::Value value;
 
   // The box at `index`, or null if the value there isn't one.
   static LuaBox* Get(lua_State* L, int index) {
     void* p = lua_touserdata(L, index);
-    if (!p || lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(LuaBox)) return nullptr;
+    // A light userdata has no length, so it never passes the size test.
+    if (!p || lua_rawlen(L, index) != sizeof(LuaBox)) return nullptr;
     auto* box = static_cast<LuaBox*>(p);
     return box->tag == kTag && box->self == box ? box : nullptr;
   }
-  // Pushes a new box holding `value`, without a metatable. Creates a Lua
-  // object: call it inside a Lua call or LuaErrors::Protected.
-  static LuaBox* Push(lua_State* L, engine::Value value);
+  // Pushes a new box holding `value`, without a metatable (LuaClassExport
+  // makes boxes). Creates a Lua object: call it inside a Lua call or
+  // LuaErrors::Protected.
+  static LuaBox* Push(lua_State* L, engine::Value value, const void* view);
   // The __gc metamethod: drops the value. The memory stays a valid, empty
   // box, as a finalizer of another object may still reach it.
   static int Collect(lua_State* L);

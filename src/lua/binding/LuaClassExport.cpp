@@ -1,9 +1,17 @@
 #include "src/lua/binding/LuaClassExport.h"
 
+#include <algorithm>
+#include <array>
 #include <concepts>
+#include <cstdint>
+#include <deque>
 #include <exception>
+#include <new>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/TypeName.h"
 #include "engine/reflect/ReflectError.h"
@@ -27,15 +35,32 @@ struct LuaClassExport::Method {
   std::vector<const MethodOverload*> statics;
 };
 
+// A member as scripts reach it: a property, or a function (a method's
+// closure or a built-in, by registry reference), or neither.
+struct Member {
+  const PropertyInfo* property = nullptr;
+  int function = LUA_NOREF;
+};
+
 struct LuaClassExport::Slot {
   const TypeInfo* type = nullptr;  // null: unregistered instances and callables
   std::string fullName;
   std::string name;
   int classTable = LUA_NOREF;
-  // name -> method closure | light userdata (PropertyInfo*) | false (no such member)
-  int members = LUA_NOREF;
   int boxMetatable = LUA_NOREF;
-  std::deque<Method> methods;  // stable addresses: closures point at them
+  // The names resolved so far, as keys of a Lua table: it keeps their strings
+  // alive, so an interned short name has one address for the life of the
+  // state and `byAddress` can look members up by it.
+  int anchors = LUA_NOREF;
+  std::unordered_map<const char*, Member> byAddress;
+  // A small direct-mapped cache in front of byAddress, for the hot members.
+  struct Recent {
+    const char* name = nullptr;
+    const Member* member = nullptr;
+  };
+  std::array<Recent, 32> recent{};
+  std::unordered_map<std::string, Member> byText;  // names too long to be interned
+  std::deque<Method> methods;                       // stable addresses: closures point at them
 };
 
 namespace {
@@ -46,7 +71,14 @@ using Method = LuaClassExport::Method;
 // Metatable field of class and enum tables: the TypeInfo they stand for.
 char kTypeKey;
 
-Slot& SlotOf(lua_State* L) { return *static_cast<Slot*>(lua_touserdata(L, lua_upvalueindex(2))); }
+// Class-table closures carry their slot as upvalue 1; userdata carry it in the box.
+Slot& SlotOf(lua_State* L) { return *static_cast<Slot*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+Slot* SlotOfBox(const LuaBox* box) { return static_cast<Slot*>(const_cast<void*>(box->view)); }
+
+const Member kNoMember{};
+// Lua 5.3 interns strings of up to 40 bytes: one object per text.
+constexpr size_t kInternedName = 32;
 
 void NeedStack(lua_State* L, int n) {
   if (!lua_checkstack(L, n)) throw ReflectError("Lua stack overflow");
@@ -82,14 +114,26 @@ int TableName(lua_State* L) {
   return 1;
 }
 
+const std::type_info* ValueTypeOfKind(Kind kind) {
+  switch (kind) {
+    case Kind::Vector2: return &typeid(engine::Vector2);
+    case Kind::Vector3: return &typeid(engine::Vector3);
+    case Kind::Vector4: return &typeid(engine::Vector4);
+    case Kind::Quaternion: return &typeid(engine::Quaternion);
+    case Kind::Color: return &typeid(engine::Color);
+    case Kind::Rect: return &typeid(engine::Rect);
+    default: return nullptr;
+  }
+}
+
 bool Fits(const Value& v, const TypeInfo* type) {
   if (const auto* ref = v.GetIf<engine::Ref<engine::Object>>()) return type->IsInstance(ref->raw());
   if (v.kind() == Kind::Instance) {
     const TypeInfo* t = v.AsInstance().type;
     return t && t->IsSubclassOf(type);
   }
-  if (type->kind() == engine::TypeKind::ValueType) return v.TypeName() == type->name();
-  return false;
+  const std::type_info* cpp = ValueTypeOfKind(v.kind());
+  return cpp && type->cppType() == std::type_index(*cpp);
 }
 
 std::vector<Value> Args(lua_State* L, int first, int last) {
@@ -105,6 +149,45 @@ std::vector<Value> Args(lua_State* L, int first, int last) {
   return out;
 }
 
+// The converted arguments of a method call: a few of them without touching
+// the heap, as most calls pass few.
+class ArgBuffer {
+ public:
+  ArgBuffer(lua_State* L, int first, int last) {
+    size_t n = last >= first ? static_cast<size_t>(last - first + 1) : 0;
+    if (n > kInline) {
+      heap_ = Args(L, first, last);
+      view_ = heap_;
+      return;
+    }
+    auto* slots = reinterpret_cast<Value*>(storage_);
+    for (size_t i = 0; i < n; ++i) {
+      try {
+        new (slots + i) Value(LuaConvert::ToValue(L, first + static_cast<int>(i)));
+      } catch (const std::exception& e) {
+        throw ReflectError("argument " + std::to_string(i + 1) + ": " + e.what());
+      }
+      ++constructed_;
+    }
+    view_ = std::span<const Value>(slots, n);
+  }
+  ~ArgBuffer() {
+    auto* slots = reinterpret_cast<Value*>(storage_);
+    for (size_t i = 0; i < constructed_; ++i) slots[i].~Value();
+  }
+  ArgBuffer(const ArgBuffer&) = delete;
+  ArgBuffer& operator=(const ArgBuffer&) = delete;
+
+  std::span<const Value> view() const { return view_; }
+
+ private:
+  static constexpr size_t kInline = 6;
+  alignas(Value) unsigned char storage_[sizeof(Value) * kInline];
+  size_t constructed_ = 0;
+  std::vector<Value> heap_;
+  std::span<const Value> view_;
+};
+
 std::string ArgTypes(std::span<const Value> args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -114,19 +197,27 @@ std::string ArgTypes(std::span<const Value> args) {
   return out;
 }
 
+// An empty table converts to an empty list; it may stand for an empty map.
+bool IsEmptyList(const Value& v) { return v.kind() == Kind::List && v.AsList().empty(); }
+
 // Chooses the overload and calls it. Beyond TypeInfo's choice by count and
 // types: an empty table may stand for an empty map, and a script may pass
 // placeholders for out parameters.
 std::vector<Value> Invoke(const std::vector<const MethodOverload*>& candidates, Value& self,
-                          const std::vector<Value>& args, const std::string& what) {
+                          std::span<const Value> args, const std::string& what) {
+  // A single overload is called as it is: its own conversion errors are the
+  // clearest message, and its defaults and out parameters work the same.
+  if (candidates.size() == 1 && args.size() <= candidates[0]->MaxArgs() &&
+      std::none_of(args.begin(), args.end(), IsEmptyList))
+    return TypeInfo::Call(*candidates[0], self, args, what);
   const MethodOverload* chosen = TypeInfo::SelectOverload(candidates, args);
   std::vector<Value> adjusted;
   bool useAdjusted = false;
   if (!chosen) {
     bool hasEmpty = false;
-    adjusted = args;
+    adjusted.assign(args.begin(), args.end());
     for (Value& a : adjusted)
-      if (a.kind() == Kind::List && a.AsList().empty()) {
+      if (IsEmptyList(a)) {
         a = Value(Value::MapType{});
         hasEmpty = true;
       }
@@ -149,7 +240,7 @@ std::vector<Value> Invoke(const std::vector<const MethodOverload*>& candidates, 
   // With a single candidate its own conversion error is the clearest message.
   if (!chosen && candidates.size() == 1) chosen = candidates[0];
   if (!chosen) throw ReflectError(what + ": no overload takes (" + ArgTypes(args) + ")");
-  return TypeInfo::Call(*chosen, self, useAdjusted ? adjusted : args, what);
+  return TypeInfo::Call(*chosen, self, useAdjusted ? std::span<const Value>(adjusted) : args, what);
 }
 
 int PushResults(lua_State* L, const std::vector<Value>& results) {
@@ -166,12 +257,12 @@ int MethodCall(lua_State* L) {
   std::vector<Value> results;
   try {
     if (asInstance) {
-      std::vector<Value> args = Args(L, 2, n);
-      results = Invoke(m->instance, self->value, args, m->what);
+      ArgBuffer args(L, 2, n);
+      results = Invoke(m->instance, self->value, args.view(), m->what);
     } else if (!m->statics.empty()) {
-      std::vector<Value> args = Args(L, 1, n);
+      ArgBuffer args(L, 1, n);
       Value none;
-      results = Invoke(m->statics, none, args, m->what);
+      results = Invoke(m->statics, none, args.view(), m->what);
     } else {
       throw ReflectError("the receiver is missing (call it with ':' on a " + m->type->name() + ")");
     }
@@ -181,85 +272,111 @@ int MethodCall(lua_State* L) {
   return PushResults(L, results);
 }
 
-// Pushes the member entry for the key at `key`, resolving and caching it in
-// the member table (upvalue 1) the first time; returns its Lua type.
-int MemberEntry(lua_State* L, Slot& s, int key) {
-  NeedStack(L, 4);
-  lua_pushvalue(L, key);
-  int t = lua_rawget(L, lua_upvalueindex(1));
-  if (t != LUA_TNIL) return t;
-  lua_pop(L, 1);
-  if (lua_type(L, key) != LUA_TSTRING) {
-    lua_pushboolean(L, 0);
-    return LUA_TBOOLEAN;
-  }
-  size_t len = 0;
-  const char* k = lua_tolstring(L, key, &len);
-  std::string name(k, len);
+Member Resolve(lua_State* L, Slot& s, const std::string& name) {
+  Member m;
   if (name == "IsNull") {
     lua_pushcfunction(L, &IsNull);
-  } else if (const PropertyInfo* p = s.type ? s.type->FindProperty(name) : nullptr) {
-    lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
-  } else {
-    std::vector<const MethodOverload*> instance, statics;
-    if (s.type) {
-      instance = s.type->FindOverloads(name, false);
-      statics = s.type->FindOverloads(name, true);
-    }
-    if (instance.empty() && statics.empty()) {
-      lua_pushboolean(L, 0);
-    } else {
-      s.methods.push_back(Method{s.type, s.name + "." + name, std::move(instance), std::move(statics)});
-      lua_pushlightuserdata(L, &s.methods.back());
-      lua_pushcclosure(L, &LuaErrors::Function<&MethodCall>, 1);
-    }
+    m.function = luaL_ref(L, LUA_REGISTRYINDEX);
+    return m;
   }
+  if (!s.type) return m;
+  if (const PropertyInfo* p = s.type->FindProperty(name)) {
+    m.property = p;
+    return m;
+  }
+  std::vector<const MethodOverload*> instance = s.type->FindOverloads(name, false);
+  std::vector<const MethodOverload*> statics = s.type->FindOverloads(name, true);
+  if (instance.empty() && statics.empty()) return m;
+  s.methods.push_back(Method{s.type, s.name + "." + name, std::move(instance), std::move(statics)});
+  lua_pushlightuserdata(L, &s.methods.back());
+  lua_pushcclosure(L, &LuaErrors::Function<&MethodCall>, 1);
+  m.function = luaL_ref(L, LUA_REGISTRYINDEX);
+  return m;
+}
+
+// The member named by the key at `key`, resolved from the description the
+// first time and cached.
+// `numbersToo`: a number key may be read as its text (it is turned into a
+// string in place, so only where the key isn't used afterwards).
+const Member& FindMember(lua_State* L, Slot& s, int key, bool numbersToo = false) {
+  if (!numbersToo && lua_type(L, key) != LUA_TSTRING) return kNoMember;
+  size_t len = 0;
+  const char* k = lua_tolstring(L, key, &len);
+  if (!k) return kNoMember;
+  auto& recent = s.recent[(reinterpret_cast<uintptr_t>(k) >> 4) % s.recent.size()];
+  if (recent.name == k && len <= kInternedName) return *recent.member;
+  if (len <= kInternedName) {
+    if (auto it = s.byAddress.find(k); it != s.byAddress.end()) {
+      recent = {k, &it->second};
+      return it->second;
+    }
+  } else if (auto it = s.byText.find(std::string(k, len)); it != s.byText.end()) {
+    return it->second;
+  }
+  NeedStack(L, 4);
+  Member m = Resolve(L, s, std::string(k, len));
+  if (len > kInternedName) return s.byText[std::string(k, len)] = m;
+  if (s.anchors == LUA_NOREF) {
+    lua_newtable(L);
+    s.anchors = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, s.anchors);
   lua_pushvalue(L, key);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, lua_upvalueindex(1));
-  return lua_type(L, -1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  return s.byAddress[k] = m;
 }
 
 // ---- userdata -----------------------------------------------------------
 
+LuaBox& SelfBox(lua_State* L) {
+  LuaBox* box = LuaBox::Get(L, 1);
+  if (!box || !box->view) throw ReflectError("not an engine value");
+  return *box;
+}
+
 int BoxIndex(lua_State* L) {
-  Slot& s = SlotOf(L);
-  int t = MemberEntry(L, s, 2);
-  if (t == LUA_TFUNCTION) return 1;
-  if (t == LUA_TLIGHTUSERDATA) {
-    const auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, -1));
-    LuaBox* box = LuaBox::Get(L, 1);
-    if (!box) throw ReflectError(s.fullName + ": not an instance");
-    Value result;
-    try {
-      result = p->get(box->value);
-    } catch (const std::exception& e) {
-      Rethrow(s.name + "." + p->name, e);
-    }
-    LuaConvert::Push(L, result);
+  LuaBox& box = SelfBox(L);
+  Slot& s = *SlotOfBox(&box);
+  const Member& m = FindMember(L, s, 2, true);
+  if (m.function != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m.function);
     return 1;
   }
-  lua_pushnil(L);
+  if (!m.property) {
+    lua_pushnil(L);
+    return 1;
+  }
+  Value result;
+  try {
+    result = m.property->get(box.value);
+  } catch (const std::exception& e) {
+    Rethrow(s.name + "." + m.property->name, e);
+  }
+  LuaConvert::Push(L, result);
   return 1;
 }
 
 int BoxNewIndex(lua_State* L) {
-  Slot& s = SlotOf(L);
-  int t = MemberEntry(L, s, 2);
-  if (t == LUA_TLIGHTUSERDATA) {
-    const auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, -1));
-    std::string what = s.name + "." + p->name;
-    if (!p->set) throw ReflectError(what + " is read-only");
-    LuaBox* box = LuaBox::Get(L, 1);
-    if (!box) throw ReflectError(s.fullName + ": not an instance");
+  LuaBox& box = SelfBox(L);
+  Slot& s = *SlotOfBox(&box);
+  const Member& m = FindMember(L, s, 2, true);
+  if (m.property) {
+    const PropertyInfo* p = m.property;
+    if (!p->set) throw ReflectError(s.name + "." + p->name + " is read-only");
     try {
-      p->set(box->value, LuaConvert::ToValue(L, 3));
+      // An engine value is passed in place; the setter copies what it keeps.
+      if (LuaBox* arg = LuaBox::Get(L, 3))
+        p->set(box.value, arg->value);
+      else
+        p->set(box.value, LuaConvert::ToValue(L, 3));
     } catch (const std::exception& e) {
-      Rethrow(what, e);
+      Rethrow(s.name + "." + p->name, e);
     }
     return 0;
   }
-  if (t == LUA_TFUNCTION) throw ReflectError(s.name + "." + KeyText(L, 2) + " is a method and can't be assigned");
+  if (m.function != LUA_NOREF) throw ReflectError(s.name + "." + KeyText(L, 2) + " is a method and can't be assigned");
   throw ReflectError(s.fullName + " has no member '" + KeyText(L, 2) + "'");
 }
 
@@ -411,57 +528,43 @@ void AddOperators(lua_State* L, const TypeInfo* type) {
   else if (cpp == typeid(engine::Rect)) AddOperators<engine::Rect>(L);
 }
 
-const std::type_info* ValueTypeOfKind(Kind kind) {
-  switch (kind) {
-    case Kind::Vector2: return &typeid(engine::Vector2);
-    case Kind::Vector3: return &typeid(engine::Vector3);
-    case Kind::Vector4: return &typeid(engine::Vector4);
-    case Kind::Quaternion: return &typeid(engine::Quaternion);
-    case Kind::Color: return &typeid(engine::Color);
-    case Kind::Rect: return &typeid(engine::Rect);
-    default: return nullptr;
-  }
-}
-
 // ---- class tables -----------------------------------------------------------
 
 int ClassIndex(lua_State* L) {
   Slot& s = SlotOf(L);
-  int t = MemberEntry(L, s, 2);
-  if (t == LUA_TFUNCTION) return 1;
-  if (t == LUA_TLIGHTUSERDATA) {
-    const auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, -1));
-    if (!p->isStatic) {
-      lua_pushnil(L);
-      return 1;
-    }
-    Value none;
-    Value result;
-    try {
-      result = p->get(none);
-    } catch (const std::exception& e) {
-      Rethrow(s.name + "." + p->name, e);
-    }
-    LuaConvert::Push(L, result);
+  const Member& m = FindMember(L, s, 2);
+  if (m.function != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m.function);
     return 1;
   }
-  lua_pushnil(L);
+  // Instance properties aren't reachable from the class table.
+  if (!m.property || !m.property->isStatic) {
+    lua_pushnil(L);
+    return 1;
+  }
+  Value none;
+  Value result;
+  try {
+    result = m.property->get(none);
+  } catch (const std::exception& e) {
+    Rethrow(s.name + "." + m.property->name, e);
+  }
+  LuaConvert::Push(L, result);
   return 1;
 }
 
 int ClassNewIndex(lua_State* L) {
   Slot& s = SlotOf(L);
-  int t = MemberEntry(L, s, 2);
-  if (t == LUA_TLIGHTUSERDATA) {
-    const auto* p = static_cast<const PropertyInfo*>(lua_touserdata(L, -1));
-    std::string what = s.name + "." + p->name;
-    if (!p->isStatic) throw ReflectError(what + " is an instance member");
-    if (!p->set) throw ReflectError(what + " is read-only");
+  const Member& m = FindMember(L, s, 2);
+  if (m.property) {
+    const PropertyInfo* p = m.property;
+    if (!p->isStatic) throw ReflectError(s.name + "." + p->name + " is an instance member");
+    if (!p->set) throw ReflectError(s.name + "." + p->name + " is read-only");
     Value none;
     try {
       p->set(none, LuaConvert::ToValue(L, 3));
     } catch (const std::exception& e) {
-      Rethrow(what, e);
+      Rethrow(s.name + "." + p->name, e);
     }
     return 0;
   }
@@ -517,15 +620,14 @@ int PushNamespace(lua_State* L, int globals, const std::string& ns) {
 }
 
 void PushClosure(lua_State* L, const Slot& s, lua_CFunction fn) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, s.members);
   lua_pushlightuserdata(L, const_cast<Slot*>(&s));
-  lua_pushcclosure(L, fn, 2);
+  lua_pushcclosure(L, fn, 1);
 }
 
 }  // namespace
 
 LuaClassExport::LuaClassExport(lua_State* L) {
-  valueTypeMetatables_.assign(static_cast<size_t>(Kind::Type) + 1, LUA_NOREF);
+  valueTypeSlots_.assign(static_cast<size_t>(Kind::Type) + 1, nullptr);
   NeedStack(L, 12);
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
   int globals = lua_gettop(L);
@@ -577,10 +679,6 @@ void LuaClassExport::BuildClassTable(lua_State* L, Slot& s) {
     }
     lua_createtable(L, 0, 2);
   } else {
-    if (s.members == LUA_NOREF) {
-      lua_newtable(L);
-      s.members = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
     lua_createtable(L, 0, 6);
     PushClosure(L, s, &LuaErrors::Function<&ClassIndex>);
     lua_setfield(L, -2, "__index");
@@ -599,15 +697,9 @@ void LuaClassExport::BuildClassTable(lua_State* L, Slot& s) {
 
 void LuaClassExport::BuildBoxMetatable(lua_State* L, Slot& s) {
   NeedStack(L, 6);
-  if (s.members == LUA_NOREF) {
-    lua_newtable(L);
-    s.members = luaL_ref(L, LUA_REGISTRYINDEX);
-  }
   lua_createtable(L, 0, 12);
-  PushClosure(L, s, &LuaErrors::Function<&BoxIndex>);
-  lua_setfield(L, -2, "__index");
-  PushClosure(L, s, &LuaErrors::Function<&BoxNewIndex>);
-  lua_setfield(L, -2, "__newindex");
+  SetFunction(L, "__index", &LuaErrors::Function<&BoxIndex>);
+  SetFunction(L, "__newindex", &LuaErrors::Function<&BoxNewIndex>);
   SetFunction(L, "__gc", &LuaBox::Collect);
   SetFunction(L, "__eq", &LuaErrors::Function<&BoxEq>);
   SetFunction(L, "__tostring", &LuaErrors::Function<&BoxToString>);
@@ -629,24 +721,25 @@ void LuaClassExport::PushClassTable(lua_State* L, const TypeInfo* type) {
     lua_pushnil(L);
 }
 
-void LuaClassExport::PushBoxMetatable(lua_State* L, const TypeInfo* type) {
-  Slot& s = SlotFor(type);
+void LuaClassExport::PushBox(lua_State* L, Value value, Slot& s) {
   if (s.boxMetatable == LUA_NOREF) BuildBoxMetatable(L, s);
-  NeedStack(L, 1);
+  NeedStack(L, 2);
+  LuaBox::Push(L, std::move(value), &s);
   lua_rawgeti(L, LUA_REGISTRYINDEX, s.boxMetatable);
+  lua_setmetatable(L, -2);
 }
 
-void LuaClassExport::PushValueTypeMetatable(lua_State* L, Kind kind) {
-  int& ref = valueTypeMetatables_[static_cast<size_t>(kind)];
-  if (ref == LUA_NOREF) {
-    const std::type_info* cpp = ValueTypeOfKind(kind);
-    const TypeInfo* type = cpp ? engine::TypeRegistry::Get().Find(std::type_index(*cpp)) : nullptr;
-    Slot& s = SlotFor(type);
-    if (s.boxMetatable == LUA_NOREF) BuildBoxMetatable(L, s);
-    ref = s.boxMetatable;
+void LuaClassExport::PushBox(lua_State* L, Value value, const TypeInfo* type) {
+  PushBox(L, std::move(value), SlotFor(type));
+}
+
+void LuaClassExport::PushValueBox(lua_State* L, Value value) {
+  Slot*& slot = valueTypeSlots_[static_cast<size_t>(value.kind())];
+  if (!slot) {
+    const std::type_info* cpp = ValueTypeOfKind(value.kind());
+    slot = &SlotFor(cpp ? engine::TypeRegistry::Get().Find(std::type_index(*cpp)) : nullptr);
   }
-  NeedStack(L, 1);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  PushBox(L, std::move(value), *slot);
 }
 
 const TypeInfo* LuaClassExport::TypeOfTable(lua_State* L, int index) {

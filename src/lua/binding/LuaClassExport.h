@@ -25,14 +25,13 @@
 // Reading a missing member gives nil; writing one is an error. Every error names
 // the class and member and the script position.
 //
-// The class tables and metatables are made when the environment is created;
-// the members of a class are looked up in its description the first time a
-// script names them, then cached.
+// The class tables are made when the environment is created (cheap: a table
+// and a metatable per type); a type's userdata metatable when its first value
+// crosses; a member is looked up in the description the first time a script
+// names it, then cached by the address of its interned name.
 #include <lua.hpp>
 
-#include <deque>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,11 +49,11 @@ class LuaClassExport {
 
   // Pushes the class (or enum) table of `type`; nil for null or unknown.
   void PushClassTable(lua_State* L, const engine::TypeInfo* type);
-  // Pushes the metatable for userdata holding a value of `type` (null: an
+  // Pushes a new userdata holding `value` as an instance of `type` (null: an
   // instance of an unregistered class, or a callable).
-  void PushBoxMetatable(lua_State* L, const engine::TypeInfo* type);
-  // The same for a value type kind (Vector3, Color, ...).
-  void PushValueTypeMetatable(lua_State* L, engine::Value::Kind kind);
+  void PushBox(lua_State* L, engine::Value value, const engine::TypeInfo* type);
+  // The same for a value of a value type (Vector3, Color, ...).
+  void PushValueBox(lua_State* L, engine::Value value);
 
   // The type a class or enum table stands for; null for any other value.
   static const engine::TypeInfo* TypeOfTable(lua_State* L, int index);
@@ -66,7 +65,8 @@ class LuaClassExport {
   Slot& SlotFor(const engine::TypeInfo* type);
   void BuildClassTable(lua_State* L, Slot& slot);
   void BuildBoxMetatable(lua_State* L, Slot& slot);
+  void PushBox(lua_State* L, engine::Value value, Slot& slot);
 
   std::unordered_map<const engine::TypeInfo*, std::unique_ptr<Slot>> slots_;
-  std::vector<int> valueTypeMetatables_;  // by Value::Kind
+  std::vector<Slot*> valueTypeSlots_;  // by Value::Kind
 };

@@ -67,10 +67,7 @@ void LuaConvert::Push(lua_State* L, const Value& v, int depth) {
     case Kind::Quaternion:
     case Kind::Color:
     case Kind::Rect: {
-      LuaEnvCore& core = CoreOf(L);
-      LuaBox::Push(L, v);
-      core.exporter().PushValueTypeMetatable(L, v.kind());
-      lua_setmetatable(L, -2);
+      CoreOf(L).exporter().PushValueBox(L, v);
       return;
     }
     case Kind::List: {
@@ -122,9 +119,7 @@ void LuaConvert::PushObject(lua_State* L, const Value& v) {
     lua_pushnil(L);
     return;
   }
-  LuaBox::Push(L, v);
-  core.exporter().PushBoxMetatable(L, engine::TypeRegistry::Get().TypeOf(raw));
-  lua_setmetatable(L, -2);
+  core.exporter().PushBox(L, v, engine::TypeRegistry::Get().TypeOf(raw));
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, raw);
   lua_remove(L, -2);
@@ -153,9 +148,7 @@ void LuaConvert::PushInstance(lua_State* L, const Value& v) {
     }
   }
   lua_pop(L, 1);
-  LuaBox::Push(L, v);
-  core.exporter().PushBoxMetatable(L, inst.type);
-  lua_setmetatable(L, -2);
+  core.exporter().PushBox(L, v, inst.type);
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, key);
   lua_remove(L, -2);
@@ -166,10 +159,7 @@ void LuaConvert::PushCallable(lua_State* L, const Value& v) {
   // A script function of this environment goes back as itself.
   if (const auto* invoker = c.fn.target<LuaFunction::Invoker>())
     if (invoker->fn.Push(L)) return;
-  LuaEnvCore& core = CoreOf(L);
-  LuaBox::Push(L, v);
-  core.exporter().PushBoxMetatable(L, nullptr);
-  lua_setmetatable(L, -2);
+  CoreOf(L).exporter().PushBox(L, v, nullptr);
   lua_pushcclosure(L, &LuaErrors::Function<&LuaConvert::CallCallable>, 1);
 }
 
@@ -188,7 +178,10 @@ int LuaConvert::CallCallable(lua_State* L) {
   return 1;
 }
 
-Value LuaConvert::ToValue(lua_State* L, int index) { return ToValue(L, lua_absindex(L, index), 0); }
+Value LuaConvert::ToValue(lua_State* L, int index) {
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_absindex(L, index);
+  return ToValue(L, index, 0);
+}
 
 Value LuaConvert::ToValue(lua_State* L, int index, int depth) {
   int type = lua_type(L, index);

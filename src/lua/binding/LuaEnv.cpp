@@ -101,13 +101,15 @@ LuaEnv::~LuaEnv() { core_->Close(); }
 lua_State* LuaEnv::state() const { return core_->main(); }
 
 LuaCallResult LuaEnv::DoString(std::string_view text, std::string_view chunkName, const LuaTable& env) {
+  // Held for the call: the script may destroy this LuaEnv while it runs.
+  std::shared_ptr<LuaEnvCore> core = core_;
   LuaCallResult result;
-  if (!core_->alive()) {
+  if (!core->alive()) {
     result.ok = false;
-    result.error.message = core_->closed() ? "the Lua environment is closed" : "the Lua environment has been replaced";
+    result.error.message = core->closed() ? "the Lua environment is closed" : "the Lua environment has been replaced";
     return result;
   }
-  lua_State* L = core_->CallState();
+  lua_State* L = core->CallState();
   int top = lua_gettop(L);
   std::string name(chunkName);
   int status = LUA_OK;
@@ -190,9 +192,11 @@ LuaTable LuaEnv::NewTable() {
 }
 
 void LuaEnv::Tick() {
-  if (core_->closed()) return;
-  lua_State* L = core_->CallState();
-  core_->ProcessReleases(L);
+  // Held for the call: a script finalizer may destroy this LuaEnv.
+  std::shared_ptr<LuaEnvCore> core = core_;
+  if (core->closed()) return;
+  lua_State* L = core->CallState();
+  core->ProcessReleases(L);
   auto step = [](lua_State* s) { lua_gc(s, LUA_GCSTEP, 0); };
   std::string error;
   if (!LuaErrors::Protected(L, step, &error)) engine::Debug::LogException("Lua garbage collection: " + error);

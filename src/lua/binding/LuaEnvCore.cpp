@@ -4,6 +4,17 @@
 #include "src/lua/binding/LuaClassExport.h"
 #include "src/lua/binding/LuaErrors.h"
 
+namespace {
+
+// Cores of environments closed from inside their own script code. Never
+// freed: that code's closures point into them, and their state stays open.
+std::vector<std::shared_ptr<LuaEnvCore>>& KeptOpen() {
+  static auto* kept = new std::vector<std::shared_ptr<LuaEnvCore>>();
+  return *kept;
+}
+
+}  // namespace
+
 LuaEnvCore::LuaEnvCore(lua_State* L) : main_(L) { *static_cast<LuaEnvCore**>(lua_getextraspace(L)) = this; }
 
 LuaEnvCore::~LuaEnvCore() {
@@ -17,9 +28,7 @@ void LuaEnvCore::Close() {
   closed_.store(true, std::memory_order_release);
   if (running()) {
     engine::Debug::LogError("A Lua environment was closed from inside its own script code; it stays open");
-    // The running code's closures point into this core: keep it for the
-    // rest of the process.
-    new std::shared_ptr<LuaEnvCore>(shared_from_this());
+    KeptOpen().push_back(shared_from_this());
     return;
   }
   lua_State* L = main_;

@@ -1,24 +1,12 @@
 #include "src/lua/binding/LuaErrors.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "src/lua/binding/LuaEnvCore.h"
 
 namespace {
-
-// The innermost Lua thread whose bound C function runs on this thread.
-thread_local lua_State* t_current = nullptr;
-
-void CopyMessage(char* out, const char* text) {
-  size_t n = std::strlen(text);
-  if (n > LuaErrors::kMaxMessage) {
-    std::memcpy(out, text, LuaErrors::kMaxMessage);
-    std::memcpy(out + LuaErrors::kMaxMessage, "...", 4);
-  } else {
-    std::memcpy(out, text, n + 1);
-  }
-}
 
 struct ProtectedContext {
   void (*fn)(lua_State*, void*);
@@ -57,28 +45,22 @@ struct RunningScope {
 
 std::string LuaError::Text() const { return traceback.empty() ? message : message + "\n" + traceback; }
 
-int LuaErrors::RunGuarded(lua_State* L, Body body, char* message) noexcept {
-  lua_State* previous = t_current;
-  t_current = L;
-  int results = -1;
-  try {
-    results = body(L);
-  } catch (const std::exception& e) {
-    CopyMessage(message, e.what());
-  } catch (...) {
-    CopyMessage(message, "unknown C++ exception");
+// The innermost Lua thread whose bound C function runs on this thread.
+thread_local lua_State* LuaErrors::current_ = nullptr;
+
+void LuaErrors::CopyMessage(char* out, const char* text) noexcept {
+  size_t n = std::strlen(text);
+  if (n > kMaxMessage) {
+    std::memcpy(out, text, kMaxMessage);
+    std::memcpy(out + kMaxMessage, "...", 4);
+  } else {
+    std::memcpy(out, text, n + 1);
   }
-  t_current = previous;
-  return results;
 }
 
-int LuaErrors::Run(lua_State* L, Body body) {
-  // Plain storage: the only thing this frame owns when the error is raised.
-  char message[kMaxMessage + 4];
-  message[0] = '\0';
-  int results = RunGuarded(L, body, message);
-  if (results >= 0) return results;
-  return luaL_error(L, "%s", message);
+int LuaErrors::Raise(lua_State* L, const char* message) {
+  luaL_error(L, "%s", message);
+  std::abort();  // luaL_error doesn't return
 }
 
 bool LuaErrors::ProtectedCall(lua_State* L, int nargs, int nresults, LuaError* error) {
@@ -93,6 +75,7 @@ bool LuaErrors::ProtectedCall(lua_State* L, int nargs, int nresults, LuaError* e
   int status;
   {
     RunningScope running(L);
+    KeepCurrent current;
     status = lua_pcall(L, nargs, nresults, base);
   }
   lua_remove(L, base);
@@ -118,6 +101,7 @@ bool LuaErrors::Protected(lua_State* L, void (*fn)(lua_State*, void*), void* con
   int status;
   {
     RunningScope running(L);
+    KeepCurrent current;
     status = lua_pcall(L, 1, LUA_MULTRET, 0);
   }
   if (status != LUA_OK) {
@@ -137,10 +121,10 @@ bool LuaErrors::Protected(lua_State* L, void (*fn)(lua_State*, void*), void* con
   return true;
 }
 
-lua_State* LuaErrors::Current() { return t_current; }
+lua_State* LuaErrors::Current() { return current_; }
 
 std::string LuaErrors::CurrentTraceback() {
-  lua_State* L = t_current;
+  lua_State* L = current_;
   if (!L) return {};
   std::string out;
   auto build = [&out](lua_State* s) {

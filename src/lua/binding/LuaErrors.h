@@ -26,6 +26,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -45,11 +46,12 @@ class LuaErrors {
   // The C function Lua calls for `B`, with the translation described above.
   template <Body B>
   static int Function(lua_State* L) {
-    return Run(L, B);
+    // Plain storage: the only thing this frame owns when the error is raised.
+    char message[kMaxMessage + 4];
+    int results = Guarded<B>(L, message);
+    if (results >= 0) return results;
+    return Raise(L, message);
   }
-  // The same for a body chosen at run time.
-  static int Run(lua_State* L, Body body);
-
   // Calls the function under `nargs` arguments on top of L's stack with the
   // traceback handler. On success the results replace function and arguments
   // (`nresults`, or all with LUA_MULTRET) and it returns true; on failure
@@ -83,6 +85,35 @@ class LuaErrors {
   // Error texts longer than this are cut when they cross into Lua.
   static constexpr size_t kMaxMessage = 2048;
 
+  // Marks `L` as the running thread while a bound C function runs.
+  struct CurrentScope {
+    explicit CurrentScope(lua_State* L) : previous(current_) { current_ = L; }
+    ~CurrentScope() { current_ = previous; }
+    lua_State* previous;
+  };
+  // Puts back, after a protected call or a resume, which thread runs: a
+  // memory error may have skipped the scopes of the bodies it unwound.
+  struct KeepCurrent {
+    KeepCurrent() : saved(current_) {}
+    ~KeepCurrent() { current_ = saved; }
+    lua_State* saved;
+  };
+
  private:
-  static int RunGuarded(lua_State* L, Body body, char* message) noexcept;
+  template <Body B>
+  static int Guarded(lua_State* L, char* message) noexcept {
+    CurrentScope scope(L);
+    try {
+      return B(L);
+    } catch (const std::exception& e) {
+      CopyMessage(message, e.what());
+    } catch (...) {
+      CopyMessage(message, "unknown C++ exception");
+    }
+    return -1;
+  }
+  [[noreturn]] static int Raise(lua_State* L, const char* message);
+  static void CopyMessage(char* out, const char* text) noexcept;
+
+  static thread_local lua_State* current_;
 };

@@ -82,6 +82,7 @@ bool LuaRoutine::Step(Wait& wait) {
   int status;
   {
     LuaEnvCore* core = fn_.core();
+    LuaErrors::KeepCurrent current;
     core->EnterLua();
     status = lua_resume(co_, L, nargs);
     core->LeaveLua();

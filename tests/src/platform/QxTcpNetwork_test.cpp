@@ -80,6 +80,8 @@ size_t CountEntries(const char* dir) {
 class TestClient : public Networks::QxTcpNetwork {
  public:
   using QxTcpNetwork::QxTcpNetwork;
+  // A subclass ends the worker threads before its own part goes (see QxTcpNetwork.h).
+  ~TestClient() override { Dispose(); }
   SOCKSTAT status() const { return mStatus.load(); }
   bool ReceiveQueueEmpty() { return mReceiveMsgQueue->Empty(); }
 };
@@ -166,9 +168,11 @@ TEST_F(QxTcpNetworkTest, ConnectResultArrivesOnlyThroughUpdateNetwork) {
   EXPECT_GE(client.ClientSocket(), 0);
   ASSERT_TRUE(WaitFor([&] { return client.IsConnect(); }));
   EXPECT_EQ(client.status(), SOCKSTAT::CONNECTED);
+  std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(calls_.empty()) << "handlers run only inside UpdateNetwork";
 
-  client.UpdateNetwork();
+  ASSERT_TRUE(PumpCalls(client, 1));
+  Settle(client);
   EXPECT_EQ(calls_, (std::vector<std::string>{"OnConnect 0 Connect successfully"}));
 }
 
@@ -400,7 +404,7 @@ TEST_F(QxTcpNetworkTest, SendsNeverBlockTheCallerAndCloseEndsABlockedSend) {
   Connect(client, peer);
   calls_.clear();
   // Far more than the socket buffers hold: the send thread blocks, the caller doesn't.
-  for (int i = 0; i < 64; ++i) client.SendMessage(std::make_shared<std::vector<uint8_t>>(64 * 1024, 0x5A));
+  for (int i = 0; i < 64; ++i) client.SendMessage(StreamBufferPool::GetBuffer(64 * 1024));
   client.UpdateNetwork();
   EXPECT_TRUE(client.IsConnect());
   std::this_thread::sleep_for(50ms);
@@ -567,7 +571,13 @@ TEST_F(QxTcpNetworkTest, SteadyStreamAllocatesNothing) {
     }
     return true;
   };
-  ASSERT_TRUE(runBursts(10));  // warm-up: the pool and the queues reach their working size
+  // Warm-up: a double burst left to queue up at once grows the queues and
+  // fills the pool beyond what a single burst needs, then ordinary bursts.
+  const std::vector<uint8_t> doubleBurst = Concat({burst, burst});
+  ASSERT_TRUE(peer.Send(doubleBurst));
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Pump(client, [&] { return delivered == 2 * kBurst; }));
+  ASSERT_TRUE(runBursts(10));
 
   // The counter sees allocations at all.
   g_allocations = 0;
@@ -583,7 +593,7 @@ TEST_F(QxTcpNetworkTest, SteadyStreamAllocatesNothing) {
   ASSERT_TRUE(ran);
   EXPECT_EQ(g_allocations.load(), 0) << "allocations while 3000 frames passed";
   EXPECT_EQ(badPayloads, 0);
-  EXPECT_EQ(delivered, 40 * kBurst);
+  EXPECT_EQ(delivered, 42 * kBurst);
 }
 
 }  // namespace

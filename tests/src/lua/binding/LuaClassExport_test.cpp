@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/app/Application.h"
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/GameObject.h"
@@ -134,8 +135,8 @@ TEST_F(LuaClassExportTest, OutParametersComeBackAfterTheReturnValue) {
 TEST_F(LuaClassExportTest, EnumerationsAreTablesOfNumbers) {
   EXPECT_EQ(Eval("Probes.Mood.Angry").AsInteger(), 5);
   EXPECT_EQ(Eval("engine.RuntimePlatform.Android").AsInteger(), 11);
-  EXPECT_EQ(Eval("(function() local c = Probes.Counter(); c.mood = Probes.Mood.Angry; return c.mood end)()").AsInteger(),
-            5);
+  Run("c = Probes.Counter(); c.mood = Probes.Mood.Angry");
+  EXPECT_EQ(Eval("c.mood").AsInteger(), 5);
 }
 
 TEST_F(LuaClassExportTest, ClassTablesAreTypeArgumentsAndObjectsKeepTheirIdentity) {
@@ -154,6 +155,39 @@ TEST_F(LuaClassExportTest, ClassTablesAreTypeArgumentsAndObjectsKeepTheirIdentit
   Run("added.level = 7");
   EXPECT_EQ(go->GetComponent<probe::Gauge>()->level, 7);
   EXPECT_NE(ErrorOf("go:GetComponent(Probes.Counter)").find("not an engine object class"), std::string::npos);
+}
+
+TEST_F(LuaClassExportTest, TheEngineClassesScriptsUseMostKeepTheirNames) {
+  world.StepFrames(2, kDt);
+  LuaCallResult r = Run(R"(
+    local root = engine.GameObject("Root")
+    local child = engine.GameObject("Child")
+    child.transform:SetParent(root.transform)
+    local gauge = child:AddComponent(Probes.Gauge)
+    engine.Debug.Log("logged " .. root.name)
+    engine.Debug.LogError("failed once")
+    return engine.GameObject.Find("Root") == root,
+           root.transform:Find("Child") == child.transform,
+           child:GetComponent(Probes.Gauge) == gauge,
+           engine.Time.time, engine.Time.deltaTime, engine.Time.realtimeSinceStartup >= 0
+  )");
+  ASSERT_EQ(r.values.size(), 6u);
+  for (int i : {0, 1, 2, 5}) EXPECT_TRUE(r.values[static_cast<size_t>(i)].AsBool()) << i;
+  EXPECT_DOUBLE_EQ(r.values[3].AsNumber(), 2 * kDt);
+  EXPECT_DOUBLE_EQ(r.values[4].AsNumber(), kDt);
+  EXPECT_TRUE(log.Contains("logged Root"));
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"failed once"}));
+
+  Run("engine.Object.Destroy(engine.GameObject.Find('Root'))");
+  EXPECT_NE(engine::GameObject::Find("Root"), nullptr);
+  world.Step(kDt);
+  EXPECT_EQ(engine::GameObject::Find("Root"), nullptr);
+  Run("engine.Object.DestroyImmediate(engine.GameObject('Gone'))");
+  EXPECT_EQ(engine::GameObject::Find("Gone"), nullptr);
+
+  Run("engine.Application.Quit(3)");
+  EXPECT_TRUE(engine::Application::quitRequested());
+  EXPECT_EQ(engine::Application::exitCode(), 3);
 }
 
 TEST_F(LuaClassExportTest, IsNullIsTrueOnNilAndOnceTheObjectIsDestroyed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,9 +15,16 @@
 
 namespace probe {
 
+// An environment that a script can destroy from inside.
+std::unique_ptr<LuaEnv> doomed;
+struct Doom {
+  static void Now() { doomed.reset(); }
+};
+
 struct Tracer {
   // What the logger's stack-trace source gives while a script calls C++.
   static std::string Trace() { return LuaErrors::CurrentTraceback(); }
+  static void LogHere() { Logger::LogStackTrace("here"); }
 };
 
 int OpenAnswerModule(lua_State* L) {
@@ -30,7 +38,11 @@ int OpenAnswerModule(lua_State* L) {
 
 TOLVA_REFLECT {
   using namespace engine;
-  ClassBuilder<probe::Tracer>("Probes", "Tracer").Static().Method("Trace", &probe::Tracer::Trace);
+  ClassBuilder<probe::Tracer>("Probes", "Tracer")
+      .Static()
+      .Method("Trace", &probe::Tracer::Trace)
+      .Method("LogHere", &probe::Tracer::LogHere);
+  ClassBuilder<probe::Doom>("Probes", "Doom").Static().Method("Now", &probe::Doom::Now);
 }
 
 namespace tolva::test {
@@ -117,6 +129,22 @@ TEST_F(LuaEnvTest, TheLoggerTraceIsTheLuaTracebackWhileAScriptRuns) {
   EXPECT_NE(trace.find("stack traceback:"), std::string::npos);
   EXPECT_NE(trace.find("test.lua:1:"), std::string::npos) << trace;
   EXPECT_EQ(LuaErrors::CurrentTraceback(), "");
+
+  Run("\nProbes.Tracer.LogHere()");
+  std::vector<std::string> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("here\r\nstack traceback:", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("test.lua:2:"), std::string::npos) << errors[0];
+  Logger::ResetForTests();
+}
+
+TEST_F(LuaEnvTest, AnEnvironmentDestroyedByItsOwnScriptStaysOpenUntilTheScriptEnds) {
+  probe::doomed = std::make_unique<LuaEnv>();
+  LuaEnv* raw = probe::doomed.get();
+  LuaCallResult r = raw->DoString("Probes.Doom.Now(); local t = {} for i = 1, 100 do t[i] = i end; return #t");
+  EXPECT_TRUE(r.ok) << r.error.Text();
+  EXPECT_EQ(r.first().AsInteger(), 100);
+  EXPECT_TRUE(log.Contains("closed from inside its own script code"));
 }
 
 TEST_F(LuaEnvTest, MaintenanceReleasesDroppedHandlesAndSurvivesFailingFinalizers) {
