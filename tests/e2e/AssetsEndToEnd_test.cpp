@@ -35,6 +35,7 @@
 #include "src/platform/GameUtility.h"
 #include "src/platform/PackTool.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -50,71 +51,12 @@ using tolva::test::TempDir;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// A tolva process with its stdout and stderr on one pipe; killed if still running at the end.
-class Tolva {
+// The real tolva program as a child process.
+class Tolva : public tolva::test::ChildProcess {
  public:
-  explicit Tolva(std::vector<std::string> args) {
-    args.insert(args.begin(), TOLVA_BINARY);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, TOLVA_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Tolva() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // Reads output until `done` holds for what was read, the output ends or the time is up.
-  const std::string& ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done(output_) && Clock::now() < deadline) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) break;
-      output_.append(buf, static_cast<size_t>(n));
-    }
-    return output_;
-  }
-  // The exit status, or -1 if the process didn't end in time.
-  int Wait(std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (Clock::now() < deadline) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-  int Run(std::chrono::seconds limit = 60s) {
-    ReadUntil([](const std::string&) { return false; }, limit);
-    return Wait(limit);
-  }
-  void Signal(int sig) const { ::kill(pid_, sig); }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string output_;
+  explicit Tolva(std::vector<std::string> args) : ChildProcess(TOLVA_BINARY, std::move(args)) {}
 };
+
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

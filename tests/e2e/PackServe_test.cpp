@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -27,76 +28,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tolva::test::TempDir;
 
-// A tolva process with its stdout and stderr on one pipe; killed if still running at the end.
-class Tolva {
+// The real tolva program as a child process.
+class Tolva : public tolva::test::ChildProcess {
  public:
-  explicit Tolva(std::vector<std::string> args) {
-    args.insert(args.begin(), TOLVA_BINARY);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, TOLVA_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Tolva() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // Reads output until `done` holds for what was read, the output ends or the time is up.
-  std::string ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done(output_) && Clock::now() < deadline) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) break;
-      output_.append(buf, static_cast<size_t>(n));
-    }
-    return output_;
-  }
-  std::string ReadAll(std::chrono::seconds limit) {
-    return ReadUntil([](const std::string&) { return false; }, limit);
-  }
-
-  void Signal(int sig) const { ::kill(pid_, sig); }
-  // The exit status, or -1 if the process didn't end in time (it is killed then).
-  int Wait(std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (Clock::now() < deadline) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-  int Run(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    ReadAll(limit);
-    return Wait(limit);
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string output_;
+  explicit Tolva(std::vector<std::string> args) : ChildProcess(TOLVA_BINARY, std::move(args)) {}
 };
+
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
