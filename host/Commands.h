@@ -24,5 +24,6 @@ using CommandRunner = std::function<int()>;
 void AddVersionCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddServeCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+void AddExecCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 
 }  // namespace host

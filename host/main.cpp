@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   host::AddVersionCommand(app, options, runner);
   host::AddPackCommand(app, options, runner);
   host::AddServeCommand(app, options, runner);
+  host::AddExecCommand(app, options, runner);
 
   CLI11_PARSE(app, argc, argv);
   if (!runner) {

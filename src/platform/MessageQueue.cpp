@@ -15,17 +15,28 @@ void MessageQueue::Add(Message item) {
   mCount.store(mMessageList.size());
 }
 
+// Both hand-overs swap whole lists when the receiving side is empty (the
+// usual case), so packets aren't moved one by one; the lists trade their
+// capacities and none is allocated once all have grown.
 void MessageQueue::AddRange(std::vector<Message>& items) {
   if (items.empty()) return;
   std::lock_guard<std::mutex> lock(mMutex);
-  for (Message& m : items) mMessageList.push_back(std::move(m));
+  if (mMessageList.empty()) {
+    mMessageList.swap(items);
+  } else {
+    for (Message& m : items) mMessageList.push_back(std::move(m));
+  }
   mCount.store(mMessageList.size());
   items.clear();
 }
 
 void MessageQueue::MoveTo(std::vector<Message>& list) {
   std::lock_guard<std::mutex> lock(mMutex);
-  for (Message& m : mMessageList) list.push_back(std::move(m));
+  if (list.empty()) {
+    list.swap(mMessageList);
+  } else {
+    for (Message& m : mMessageList) list.push_back(std::move(m));
+  }
   mMessageList.clear();
   mCount.store(0);
 }

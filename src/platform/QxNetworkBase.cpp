@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -29,7 +28,11 @@ namespace {
 
 // How long a worker waits before re-testing its flag while there is no usable socket.
 constexpr auto kIdleWait = std::chrono::milliseconds(1);
-size_t kMaxRead = getenv("MAXREAD") ? atoi(getenv("MAXREAD")) : 16384;
+// Reads are sized to bring in about kPacketsPerRead packets, so that a
+// flood of small frames stays within the pool's arrays (at most 501 are kept)
+// instead of allocating, while large frames still come in large reads.
+constexpr size_t kPacketsPerRead = 128;
+constexpr size_t kMinRead = 4096;
 
 std::string CurrentErrorText() {
   try {
@@ -112,6 +115,7 @@ void QxNetworkBase::AddNetworkEvt(Slot slot, int result, const std::string& msg)
   // Worker events that happened before this one go first.
   TakePostedEvents();
   mNetworkEvtList.emplace_back(this, result, msg, std::move(handler));
+  mHasEvts.store(true);
 }
 
 void QxNetworkBase::PostNetworkEvt(Slot slot, int result, const std::string& msg) {
@@ -119,16 +123,20 @@ void QxNetworkBase::PostNetworkEvt(Slot slot, int result, const std::string& msg
   if (!handler) return;
   std::lock_guard<std::mutex> lock(mPostedEvtLock);
   mPostedEvtList.emplace_back(this, result, msg, std::move(handler));
+  mHasPostedEvts.store(true);
 }
 
 void QxNetworkBase::TakePostedEvents() {
+  if (!mHasPostedEvts.load()) return;  // the usual frame: nothing to take
   std::lock_guard<std::mutex> lock(mPostedEvtLock);
   for (QxNetworkEvt& evt : mPostedEvtList) mNetworkEvtList.push_back(std::move(evt));
   mPostedEvtList.clear();
+  mHasPostedEvts.store(false);
+  mHasEvts.store(true);
 }
 
 void QxNetworkBase::UpdateNetwork() {
-  {
+  if (mHasPostedEvts.load()) {
     // Events posted so far follow every packet queued before them, which the
     // packet step below takes in full.
     std::lock_guard<std::recursive_mutex> lock(mNetworkEvtLock);
@@ -166,6 +174,7 @@ void QxNetworkBase::DeliverPackets() {
 }
 
 void QxNetworkBase::DeliverEvents() {
+  if (!mHasEvts.load()) return;  // the usual frame: nothing to deliver
   std::lock_guard<std::recursive_mutex> lock(mNetworkEvtLock);
   if (mDeliveringEvents) return;  // a handler calling UpdateNetwork: the outer pass delivers
   mDeliveringEvents = true;
@@ -180,6 +189,7 @@ void QxNetworkBase::DeliverEvents() {
     Logger::LogError("Got exception :" + CurrentErrorText());
   }
   mNetworkEvtList.clear();
+  mHasEvts.store(false);
   mDeliveringEvents = false;
 }
 
@@ -307,26 +317,38 @@ void QxNetworkBase::ReceiveLoop() {
     uint8_t* data = buffer->GetBuffer()->data();
     const int size = buffer->size();
     int fill = 0;
+    size_t readSize = static_cast<size_t>(size);
     while (mReceiveWork.load()) {
       const int fd = mClientSocket.load();
       if (fd < 0) {
         std::this_thread::sleep_for(kIdleWait);
         continue;
       }
-      if (!WaitReady(fd, POLLIN, mReceiveWakeFd)) continue;  // woken to stop
-      const ssize_t n = ::recv(fd, data + fill, std::min<size_t>(static_cast<size_t>(size - fill), kMaxRead), MSG_DONTWAIT);
+      // A blocking receive that StopAllThread can interrupt: read what is
+      // there, else wait for data or for the wake-up.
+      const ssize_t n = ::recv(fd, data + fill, std::min(static_cast<size_t>(size - fill), readSize), MSG_DONTWAIT);
       if (n == 0) {
         if (mSocketClosing.load()) throw SocketClosedError("the socket was closed", "Socket");
         throw SocketClosedError("receive from server 0 bytes,closed it", "DisposeEX");
       }
       if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          WaitReady(fd, POLLIN, mReceiveWakeFd);
+          continue;
+        }
+        if (errno == EINTR) continue;
         const int err = errno;
         mSocketConnected = false;
         RaiseSocketError(err);
       }
       fill += static_cast<int>(n);
+      const int buffered = fill;
+      mFramesCut = 0;
       DoReceive(*buffer, fill);
+      if (mFramesCut > 0) {
+        const size_t perFrame = static_cast<size_t>(buffered - fill) / static_cast<size_t>(mFramesCut);
+        readSize = std::min(std::max(perFrame * kPacketsPerRead, kMinRead), static_cast<size_t>(size));
+      }
       if (fill == size) {
         Logger::LogError("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
         throw std::runtime_error("Receive from sever no enough buff size:" + std::to_string(fill));

@@ -166,6 +166,8 @@ class QxNetworkBase {
   std::atomic<bool> mSocketClosing{false};
   // Guards starting and stopping the worker threads.
   std::mutex mThreadLock;
+  // Set by DoReceive (receive thread): the frames it cut from the buffer.
+  int mFramesCut = 0;
 
  private:
   void ReceiveLoop();
@@ -187,6 +189,8 @@ class QxNetworkBase {
 
   std::mutex mPostedEvtLock;
   std::vector<QxNetworkEvt> mPostedEvtList;  // from worker threads, under mPostedEvtLock
+  std::atomic<bool> mHasPostedEvts{false};
+  std::atomic<bool> mHasEvts{false};  // mNetworkEvtList may hold events
 
   std::thread mConnectThread;
   int mConnectCancelFd = -1;

@@ -190,19 +190,19 @@ bool QxTcpNetwork::SendWhole(int fd, const ByteArray& bytes) {
 
 void QxTcpNetwork::DoReceive(StreamBuffer& receiveStreamBuffer, int& bufferCurLen) {
   try {
-    CutFrames(receiveStreamBuffer, bufferCurLen, *mReceiveMsgQueue);
+    mFramesCut = CutFrames(receiveStreamBuffer, bufferCurLen, *mReceiveMsgQueue);
   } catch (const std::exception& e) {
     // Native code has no stack trace to give, so that part stays empty.
     Logger::LogError("Tcp receive package err : {0}\n {1}", std::string(e.what()), std::string());
   }
 }
 
-void QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue) {
+int QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue) {
   if (bufferCurLen < 0 || bufferCurLen > buffer.size())
     throw std::invalid_argument("fill level " + std::to_string(bufferCurLen) + " outside a buffer of " +
                                 std::to_string(buffer.size()) + " bytes");
   buffer.SetPosition(0);
-  if (bufferCurLen < kHeaderSize) return;
+  if (bufferCurLen < kHeaderSize) return 0;
   uint8_t* data = buffer.GetBuffer()->data();
 
   // One read's frames go to the pool and the queue in one lock each. The
@@ -212,13 +212,22 @@ void QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQu
     int len;
     int start;
   };
-  thread_local std::vector<Frame> frames;
-  thread_local std::vector<int> lengths;
-  thread_local std::vector<ByteArray> arrays;
-  thread_local std::vector<Message> batch;
+  struct Scratch {
+    std::vector<Frame> frames;
+    std::vector<int> lengths;
+    std::vector<ByteArray> arrays;
+    std::vector<Message> batch;
+  };
+  thread_local Scratch scratch;
+  Scratch& s = scratch;
+  auto& frames = s.frames;
+  auto& lengths = s.lengths;
+  auto& arrays = s.arrays;
+  auto& batch = s.batch;
   frames.clear();
   lengths.clear();
   int position = 0;
+  int cut = 0;
   while (bufferCurLen - position >= kHeaderSize) {
     const int msgId = data[position] << 8 | data[position + 1];
     const int msgLen = data[position + 2] << 8 | data[position + 3];
@@ -231,6 +240,7 @@ void QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQu
       frames.push_back({kEmptyPacketId, 0, 0});
     }
     position = end;
+    ++cut;
   }
   const int consumed = position;
 
@@ -259,6 +269,7 @@ void QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQu
     std::memmove(data, data + consumed, static_cast<size_t>(bufferCurLen - consumed));
     bufferCurLen -= consumed;
   }
+  return cut;
 }
 
 }  // namespace Networks

@@ -43,9 +43,11 @@ class QxTcpNetwork : public QxNetworkBase {
   // The framing step without a connection: cuts every complete frame out of
   // the first bufferCurLen bytes of `buffer` into `queue`, lowers
   // bufferCurLen by the bytes consumed and moves the rest to the front.
-  // Fewer than 6 bytes, or an incomplete frame, stay as they are. Fails
-  // (std::invalid_argument) if bufferCurLen is outside the buffer.
-  static void CutFrames(CustomDataStruct::StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue);
+  // Fewer than 6 bytes, or an incomplete frame, stay as they are. Returns
+  // the number of frames cut (skipped empty ones included). Fails
+  // (std::invalid_argument) if bufferCurLen is outside the buffer; a failure
+  // queues nothing and leaves the bytes as they were.
+  static int CutFrames(CustomDataStruct::StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue);
 
  protected:
   void DoConnect() override;

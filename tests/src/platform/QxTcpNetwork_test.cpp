@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/world/World.h"
+#include "src/lua/binding/LuaEnv.h"
 #include "src/platform/StreamBufferPool.h"
 #include "tests/support/FramingPeer.h"
 #include "tests/support/LogCapture.h"
@@ -594,6 +596,59 @@ TEST_F(QxTcpNetworkTest, SteadyStreamAllocatesNothing) {
   EXPECT_EQ(g_allocations.load(), 0) << "allocations while 3000 frames passed";
   EXPECT_EQ(badPayloads, 0);
   EXPECT_EQ(delivered, 42 * kBurst);
+}
+
+// The script view: the client as scripts use it, handlers as Lua functions.
+TEST(QxTcpNetworkScriptTest, ScriptConnectsSendsAFrameAndReceivesPackets) {
+  FramingPeer peer;
+  ASSERT_TRUE(peer.Start());
+  engine::World world;
+  LuaEnv env;
+  env.SetGlobal("port", peer.port());
+  LuaCallResult r = env.DoString(R"(
+    log = {}
+    net = Networks.QxTcpNetwork(4096, 65536)
+    net:SetHostPort("127.0.0.1", port)
+    net.OnConnect = function(sender, result, msg)
+      log[#log + 1] = "connect " .. result .. " " .. msg
+      if result == ESocketError.NORMAL then
+        -- a whole frame: id, payload length, two spare bytes, payload
+        net:SendMessage(string.pack(">I2I2I2", 1001, 5, 0) .. "hello")
+      end
+    end
+    net.OnClosed = function(sender, result, msg)
+      log[#log + 1] = "closed " .. result .. " " .. msg
+    end
+    net.ReceivePkgHandle = function(bytes, msgId, msgLen)
+      log[#log + 1] = "packet " .. msgId .. " " .. msgLen .. " " .. tostring(bytes)
+    end
+    net:Connect()
+    function Update() net:UpdateNetwork() end
+  )",
+                                 "@net.lua");
+  ASSERT_TRUE(r.ok) << r.error.Text();
+  LuaFunction update = env.GetGlobalFunction("Update");
+  auto logText = [&] { return env.DoString("return table.concat(log, '|')").first().AsString(); };
+  auto pumpUntil = [&](const std::function<bool()>& done) {
+    return WaitFor([&] {
+      EXPECT_TRUE(update.Call().ok);
+      return done();
+    });
+  };
+
+  ASSERT_TRUE(pumpUntil([&] { return !logText().empty(); }));
+  EXPECT_EQ(logText(), "connect 0 Connect successfully");
+  const std::vector<uint8_t> sent = FramingPeer::Frame(1001, Bytes("hello"));
+  ASSERT_TRUE(peer.WaitForReceived(sent.size()));
+  EXPECT_EQ(peer.Received(), sent);
+
+  ASSERT_TRUE(peer.Send(Concat({FramingPeer::Frame(7, Bytes("hi")), FramingPeer::Frame(20001, {})})));
+  ASSERT_TRUE(pumpUntil([&] { return logText().find("20001") != std::string::npos; }));
+  EXPECT_EQ(logText(), "connect 0 Connect successfully|packet 7 2 hi|packet 20001 0 nil");
+
+  ASSERT_TRUE(env.DoString("net:Close() net:UpdateNetwork()").ok);
+  EXPECT_EQ(env.DoString("return log[#log]").first().AsString(), "closed -5 Disconnected!");
+  EXPECT_FALSE(env.DoString("return net:IsConnect()").first().AsBool());
 }
 
 }  // namespace

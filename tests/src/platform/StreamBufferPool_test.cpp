@@ -75,6 +75,33 @@ TEST(StreamBufferPoolTest, KeepsAtMost501ArraysAndIgnoresNullAndEmpty) {
   EXPECT_EQ(StreamBufferPool::bufferCount(), start);
 }
 
+TEST(StreamBufferPoolTest, BatchFormsActLikeOneCallPerArray) {
+  ByteArray a = StreamBufferPool::GetBuffer(31);
+  ByteArray b = StreamBufferPool::GetBuffer(31);
+  (*a)[0] = 1;
+  std::vector<ByteArray> back = {a, nullptr, MakeByteArray(0), b};
+  const int before = StreamBufferPool::bufferCount();
+  StreamBufferPool::RecycleBuffers(back);
+  EXPECT_TRUE(back.empty());
+  EXPECT_EQ(StreamBufferPool::bufferCount(), before + 2);
+  EXPECT_EQ((*a)[0], 0);
+
+  // Every length is checked before anything is taken.
+  const int bad[] = {31, 0};
+  ByteArray out[2];
+  EXPECT_THROW(StreamBufferPool::GetBuffers(bad, 2, out), std::invalid_argument);
+  EXPECT_EQ(StreamBufferPool::bufferCount(), before + 2);
+
+  const int lengths[] = {31, 32, 31};
+  ByteArray got[3];
+  StreamBufferPool::GetBuffers(lengths, 3, got);
+  EXPECT_EQ(got[0], a);
+  EXPECT_EQ(got[2], b);
+  ASSERT_NE(got[1], nullptr);
+  EXPECT_EQ(got[1]->size(), 32u);
+  EXPECT_EQ(StreamBufferPool::bufferCount(), before);
+}
+
 TEST(StreamBufferPoolTest, CopyingFormsUsePooledArrays) {
   StreamBuffer source(10, true, true);
   ByteArray bytes = MakeByteArray(10);

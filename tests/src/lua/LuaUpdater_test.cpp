@@ -1,0 +1,85 @@
+#include "src/lua/LuaUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene/GameObject.h"
+#include "engine/world/World.h"
+#include "src/lua/binding/LuaEnv.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+class LuaUpdaterTest : public ::testing::Test {
+ protected:
+  LuaUpdater* MakeUpdater() {
+    go_ = engine::GameObject::Create("LuaManager");
+    return go_->AddComponent<LuaUpdater>();
+  }
+  std::string Global(const char* name) { return env_.GetGlobal(name).ToString(); }
+
+  engine::World world_;
+  LuaEnv env_;
+  engine::Ref<engine::GameObject> go_;
+};
+
+TEST_F(LuaUpdaterTest, CallsTheBoundGlobalsEachFrame) {
+  ASSERT_TRUE(env_.DoString("updates, lates, fixeds = 0, 0, 0\n"
+                            "function Update(dt, unscaled) updates = updates + 1; lastDt = dt; lastU = unscaled end\n"
+                            "function LateUpdate(...) lates = lates + 1; lateArgs = select('#', ...) end\n"
+                            "function FixedUpdate(dt) fixeds = fixeds + 1; fixedDt = dt end")
+                  .ok);
+  LuaUpdater* updater = MakeUpdater();
+  updater->OnInit(&env_);
+  tolva::test::LogCapture log;
+  world_.StepFrames(3, 0.05);
+  EXPECT_EQ(Global("updates"), "3");
+  EXPECT_EQ(Global("lates"), "3");
+  EXPECT_EQ(Global("lateArgs"), "0");
+  EXPECT_NE(Global("fixeds"), "0");
+  EXPECT_NEAR(env_.GetGlobal("lastDt").AsNumber(), 0.05, 1e-4);
+  EXPECT_NEAR(env_.GetGlobal("lastU").AsNumber(), 0.05, 1e-4);
+  EXPECT_GT(env_.GetGlobal("fixedDt").AsNumber(), 0.0);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(LuaUpdaterTest, MissingGlobalsStayUnboundAndSilent) {
+  ASSERT_TRUE(env_.DoString("updates = 0\nfunction Update() updates = updates + 1 end").ok);
+  LuaUpdater* updater = MakeUpdater();
+  updater->Restart(&env_);
+  EXPECT_TRUE(updater->luaUpdate);
+  EXPECT_FALSE(updater->luaLateUpdate);
+  EXPECT_FALSE(updater->luaFixedUpdate);
+  tolva::test::LogCapture log;
+  world_.StepFrames(2);
+  EXPECT_EQ(Global("updates"), "2");
+  EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(LuaUpdaterTest, ErrorsAreLoggedEveryFrameAndKeepTheBinding) {
+  ASSERT_TRUE(env_.DoString("function Update() error('upd') end\nfunction LateUpdate() error('late') end").ok);
+  LuaUpdater* updater = MakeUpdater();
+  updater->Restart(&env_);
+  tolva::test::LogCapture log;
+  world_.StepFrames(2);
+  std::vector<std::string> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0].rfind("luaUpdate err : [string \"chunk\"]:1: upd\n", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("stack traceback"), std::string::npos);
+  EXPECT_EQ(errors[1].rfind("luaLateUpdate err : ", 0), 0u) << errors[1];
+  EXPECT_EQ(errors[2].rfind("luaUpdate err : ", 0), 0u);
+  EXPECT_TRUE(updater->luaUpdate);
+}
+
+TEST_F(LuaUpdaterTest, DisposeUnbindsEverything) {
+  ASSERT_TRUE(env_.DoString("updates = 0\nfunction Update() updates = updates + 1 end").ok);
+  LuaUpdater* updater = MakeUpdater();
+  updater->Restart(&env_);
+  updater->OnDispose();
+  EXPECT_FALSE(updater->luaUpdate);
+  world_.StepFrames(2);
+  EXPECT_EQ(Global("updates"), "0");
+}
+
+}  // namespace
