@@ -25,5 +25,6 @@ void AddVersionCommand(CLI::App& app, CommonOptions& options, CommandRunner& run
 void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddServeCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddExecCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+void AddApiCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 
 }  // namespace host

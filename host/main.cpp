@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   host::AddPackCommand(app, options, runner);
   host::AddServeCommand(app, options, runner);
   host::AddExecCommand(app, options, runner);
+  host::AddApiCommand(app, options, runner);
 
   CLI11_PARSE(app, argc, argv);
   if (!runner) {

@@ -101,6 +101,11 @@ class Routine {
       return {};
     }
     std::suspend_always await_transform(Routine nested);
+    // A ready-made wait, as another step function produced it (forwarding).
+    std::suspend_always await_transform(Wait w) {
+      pending = std::move(w);
+      return {};
+    }
     // Any operation with MoveNext(): by reference (the caller keeps it alive),
     // or through a Ref / shared_ptr / pointer, which the wait holds.
     template <detail::HasMoveNext Op>

@@ -7,22 +7,12 @@ namespace engine {
 
 namespace {
 
-// Runs a step-function body as a C++ routine, forwarding each of its waits.
+// Runs a step-function body as a C++ routine, forwarding each of its waits as
+// it is (no lambda in a co_await operand: GCC 12 destroys such temporaries twice).
 Routine RunBody(std::unique_ptr<RoutineBody> body) {
   Wait wait;
   while (body->Step(wait)) {
-    switch (wait.kind) {
-      case Wait::Kind::NextFrame: co_await NextFrame(); break;
-      case Wait::Kind::EndOfFrame: co_await WaitForEndOfFrame(); break;
-      case Wait::Kind::Seconds:
-        co_await WaitForSeconds(static_cast<float>(wait.until - detail::RoutineClockNow()));
-        break;
-      case Wait::Kind::Until: co_await WaitUntil(std::move(wait.condition)); break;
-      case Wait::Kind::Routine: co_await Coroutine(std::move(wait.routine)); break;
-      case Wait::Kind::Operation:
-        co_await WaitUntil([moveNext = std::move(wait.moveNext)] { return !moveNext || !moveNext(); });
-        break;
-    }
+    co_await std::move(wait);
     wait = Wait{};
   }
 }

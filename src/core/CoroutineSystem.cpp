@@ -50,3 +50,21 @@ engine::Coroutine CoroutineSystem::Track(engine::Coroutine handle) {
   if (!handle.empty()) coroutines.push_back(handle);
   return handle;
 }
+
+// Script description: scripts pass Lua functions as routines; the binding
+// turns them into routine bodies.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<CoroutineSystem>("", "CoroutineSystem")
+      .Base<Behaviour>()
+      .StaticProperty("Instance", [] { return CoroutineSystem::Instance(); })
+      .Method("CreatCoroutine", [](CoroutineSystem& s, Routine r) { return s.CreatCoroutine(std::move(r)); },
+              {"routine"})
+      .Method("Creat", [](CoroutineSystem& s, Routine r) { return s.Creat(std::move(r)); }, {"routine"})
+      .Method("Creat", [](CoroutineSystem& s, Routine r, const Coroutine& old) { return s.Creat(std::move(r), old); },
+              {"routine", "old"})
+      .Method("Kill", &CoroutineSystem::Kill, {"handle"})
+      .Method("KillAll", &CoroutineSystem::KillAll);
+}

@@ -78,3 +78,21 @@ bool BuildUtils::CheckIsNewVersion(std::string_view sourceVersion, std::string_v
   if (s[1] != t[1]) return s[1] < t[1];
   return s[2] < t[2];
 }
+
+// Script description.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<BuildUtils>("", "BuildUtils")
+      .Static()
+      .StaticProperty("PackageNameFileName", [] { return std::string(BuildUtils::PackageNameFileName); })
+      .StaticProperty("ResVersionFileName", [] { return std::string(BuildUtils::ResVersionFileName); })
+      .StaticProperty("AppVersionFileName", [] { return std::string(BuildUtils::AppVersionFileName); })
+      .StaticProperty("NoticeVersionFileName", [] { return std::string(BuildUtils::NoticeVersionFileName); })
+      .StaticProperty("AssetBundlesSizeFileName", [] { return std::string(BuildUtils::AssetBundlesSizeFileName); })
+      .StaticProperty("UpdateNoticeFileName", [] { return std::string(BuildUtils::UpdateNoticeFileName); })
+      .StaticMethod("CheckIsNewVersion",
+                    [](std::string source, std::string target) { return BuildUtils::CheckIsNewVersion(source, target); },
+                    {"sourceVersion", "targetVersion"});
+}

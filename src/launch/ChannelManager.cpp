@@ -100,3 +100,29 @@ bool ChannelManager::IsInternalVersion() {
 }
 
 }  // namespace GameChannel
+
+// Script description.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  using GameChannel::ChannelManager;
+  ClassBuilder<ChannelManager>("GameChannel", "ChannelManager")
+      .NoFactory()
+      .StaticProperty("instance", [] { return ChannelManager::instancePtr(); })
+      .Method("Init", [](ChannelManager& c, const std::string& name) { c.Init(name); }, {"packageName"})
+      .Method("CreateChannel", &ChannelManager::CreateChannel, {"packageName"})
+      .Method("InitSDK", &ChannelManager::InitSDK, {"delFun"})
+      .Method("InitSDKComplete", &ChannelManager::InitSDKComplete, {"msg"})
+      .Method("StartDownLoadGame", &ChannelManager::StartDownLoadGame,
+              {"url", "succeed", "fail", "progress", "saveName"})
+      .Method("DownLoadGameEnd", &ChannelManager::DownLoadGameEnd, {"succeed"})
+      .Method("DownLoadGameProgress", &ChannelManager::DownLoadGameProgress, {"progress"})
+      .Method("InstallGame", &ChannelManager::InstallGame, {"succeed", "fail"})
+      .Method("IsInternalVersion", &ChannelManager::IsInternalVersion)
+      .Property("packageName", [](const ChannelManager& c) { return c.packageName(); })
+      .Field("appVersion", &ChannelManager::appVersion)
+      .Field("resVersion", &ChannelManager::resVersion)
+      .Field("noticeVersion", &ChannelManager::noticeVersion)
+      .Field("svnVersion", &ChannelManager::svnVersion);
+}

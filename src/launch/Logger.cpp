@@ -252,3 +252,35 @@ void Logger::ResetForTests() {
   DEBUG_BUILD_VER = "VUN_ALPHA_1";
   platChannel = "outnet";
 }
+
+// Script description: scripts log finished texts; the context fields are
+// static properties.
+#include "engine/reflect/ClassBuilder.h"
+
+#define TOLVA_LOGGER_CONTEXT(name) \
+  StaticProperty(#name, [] { return Logger::name.get(); }, [](std::string v) { Logger::name = std::move(v); })
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<Logger>("", "Logger")
+      .Static()
+      .StaticMethod("Log", [](std::string s) { Logger::Log(s); }, {"s"})
+      .StaticMethod("LogToMainThread", [](std::string s) { Logger::LogToMainThread(s); }, {"s"})
+      .StaticMethod("LogErrorToMainThread", [](std::string s) { Logger::LogErrorToMainThread(s); }, {"s"})
+      .StaticMethod("LogError", [](std::string s) { Logger::LogError(s); }, {"s"})
+      .StaticMethod("Assert", [](bool condition, std::string s) { Logger::Assert(condition, s); }, {"condition", "s"})
+      .StaticMethod("LogStackTrace", [](std::string s) { Logger::LogStackTrace(s); }, {"str"})
+      .StaticMethod("LogObject", [](std::string s) { Logger::LogObject(s); }, {"o"})
+      .StaticMethod("CheckReportError", &Logger::CheckReportError)
+      .StaticMethod("useMemory", &Logger::useMemory)
+      .StaticMethod("SetDeviceInfo", &Logger::SetDeviceInfo, {"model", "uniqueIdentifier"})
+      .TOLVA_LOGGER_CONTEXT(clientVerstion)
+      .TOLVA_LOGGER_CONTEXT(loginUid)
+      .TOLVA_LOGGER_CONTEXT(localIP)
+      .TOLVA_LOGGER_CONTEXT(platName)
+      .TOLVA_LOGGER_CONTEXT(sceneName)
+      .TOLVA_LOGGER_CONTEXT(DEBUG_BUILD_VER)
+      .TOLVA_LOGGER_CONTEXT(platChannel);
+}
+
+#undef TOLVA_LOGGER_CONTEXT

@@ -102,3 +102,19 @@ void LoggerHelper::OnDestroy() {
   // Errors handed in before the end still become reports.
   DrainHandOver();
 }
+
+// Script description.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  EnumBuilder<LoggerHelper::LOG_TYPE>("LoggerHelper", "LOG_TYPE")
+      .Member("LOG", LoggerHelper::LOG_TYPE::LOG)
+      .Member("LOG_ERR", LoggerHelper::LOG_TYPE::LOG_ERR);
+  ClassBuilder<LoggerHelper>("", "LoggerHelper")
+      .Base<Behaviour>()
+      .StaticProperty("Instance", [] { return LoggerHelper::Instance(); })
+      .Method("LogToMainThread", &LoggerHelper::LogToMainThread, {"type", "msg"})
+      .Method("Dispose", &LoggerHelper::Dispose)
+      .StaticMethod("HandToLiveHelper", &LoggerHelper::HandToLiveHelper, {"type", "msg"});
+}

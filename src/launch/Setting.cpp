@@ -54,3 +54,27 @@ std::string Setting::NOTIFY_URL() { return Get(kNotifyUrl); }
 void Setting::SetNOTIFY_URL(std::string value) { Set(kNotifyUrl, std::move(value)); }
 std::string Setting::NOTIFY_URL1() { return Get(kNotifyUrl1); }
 void Setting::SetNOTIFY_URL1(std::string value) { Set(kNotifyUrl1, std::move(value)); }
+
+// Script description: every value is a static property; START_UP_URL is fixed.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<Setting>("", "Setting")
+      .Static()
+      .StaticProperty("START_UP_URL", [] { return Setting::START_UP_URL(); })
+      .StaticProperty("SERVER_RESOURCE_ADDR", [] { return Setting::SERVER_RESOURCE_ADDR(); },
+                      [](std::string v) { Setting::SetSERVER_RESOURCE_ADDR(std::move(v)); })
+      .StaticProperty("REPORT_ERROR_URL", [] { return Setting::REPORT_ERROR_URL(); },
+                      [](std::string v) { Setting::SetREPORT_ERROR_URL(std::move(v)); })
+      .StaticProperty("APP_ADDR", [] { return Setting::APP_ADDR(); },
+                      [](std::string v) { Setting::SetAPP_ADDR(std::move(v)); })
+      .StaticProperty("LOGIN_URL", [] { return Setting::LOGIN_URL(); },
+                      [](std::string v) { Setting::SetLOGIN_URL(std::move(v)); })
+      .StaticProperty("SERVER_LIST_URL", [] { return Setting::SERVER_LIST_URL(); },
+                      [](std::string v) { Setting::SetSERVER_LIST_URL(std::move(v)); })
+      .StaticProperty("NOTIFY_URL", [] { return Setting::NOTIFY_URL(); },
+                      [](std::string v) { Setting::SetNOTIFY_URL(std::move(v)); })
+      .StaticProperty("NOTIFY_URL1", [] { return Setting::NOTIFY_URL1(); },
+                      [](std::string v) { Setting::SetNOTIFY_URL1(std::move(v)); });
+}

@@ -572,3 +572,61 @@ bool GameUtility::SafeCopyFile(const std::string& fromFile, const std::string& t
   Logger::LogError("SafeCopyFile failed! formFile = {0}, toFile = {1}, with err = {2}", fromFile, toFile, err);
   return false;
 }
+
+// Script description: a missing result (an optional without value) reaches
+// the scripts as nil.
+#include "engine/reflect/ClassBuilder.h"
+
+namespace {
+template <typename T>
+engine::Value OrNil(const std::optional<T>& v) {
+  return v ? engine::ValueTraits<T>::To(*v) : engine::Value();
+}
+}  // namespace
+
+TOLVA_REFLECT {
+  using namespace engine;
+  using Strings = std::vector<std::string>;
+  ClassBuilder<GameUtility>("", "GameUtility")
+      .Static()
+      .StaticMethod("FormatToOrrinPath", [](std::string p) { return GameUtility::FormatToOrrinPath(p); }, {"path"})
+      .StaticMethod("FormatToSysFilePath", [](std::string p) { return GameUtility::FormatToSysFilePath(p); },
+                    {"path"})
+      .StaticMethod("FullPathToAssetPath", [](std::string p) { return OrNil(GameUtility::FullPathToAssetPath(p)); },
+                    {"full_path"})
+      .StaticMethod("GetFileExtension", [](std::string p) { return GameUtility::GetFileExtension(p); }, {"path"})
+      .StaticMethod("GetSpecifyFilesInFolder",
+                    [](std::string path, Value extensions, bool exclude) {
+                      std::optional<Strings> ext;
+                      if (!extensions.IsNil()) ext = ValueTraits<Strings>::From(extensions);
+                      return OrNil(GameUtility::GetSpecifyFilesInFolder(path, ext, exclude));
+                    },
+                    {"path", Arg("extensions", Value()), Arg("exclude", false)})
+      .StaticMethod("GetSpecifyFilesInFolder",
+                    [](std::string path, std::string pattern) {
+                      return OrNil(GameUtility::GetSpecifyFilesInFolder(path, pattern));
+                    },
+                    {"path", "pattern"})
+      .StaticMethod("GetAllFilesInFolder", [](std::string p) { return OrNil(GameUtility::GetAllFilesInFolder(p)); },
+                    {"path"})
+      .StaticMethod("GetAllDirsInFolder", &GameUtility::GetAllDirsInFolder, {"path"})
+      .StaticMethod("CheckFileAndCreateDirWhenNeeded", &GameUtility::CheckFileAndCreateDirWhenNeeded, {"filePath"})
+      .StaticMethod("CheckDirAndCreateWhenNeeded", &GameUtility::CheckDirAndCreateWhenNeeded, {"folderPath"})
+      .StaticMethod("SafeWriteAllBytes", &GameUtility::SafeWriteAllBytes, {"outFile", "outBytes"})
+      .StaticMethod("SafeWriteAllLines", &GameUtility::SafeWriteAllLines, {"outFile", "outLines"})
+      .StaticMethod("SafeWriteAllText",
+                    [](std::string f, std::string text) { return GameUtility::SafeWriteAllText(f, text); },
+                    {"outFile", "text"})
+      .StaticMethod("SafeReadAllBytes", [](std::string f) { return OrNil(GameUtility::SafeReadAllBytes(f)); },
+                    {"inFile"})
+      .StaticMethod("SafeReadAllLines", [](std::string f) { return OrNil(GameUtility::SafeReadAllLines(f)); },
+                    {"inFile"})
+      .StaticMethod("SafeReadAllText", [](std::string f) { return OrNil(GameUtility::SafeReadAllText(f)); },
+                    {"inFile"})
+      .StaticMethod("DeleteDirectory", &GameUtility::DeleteDirectory, {"dirPath"})
+      .StaticMethod("SafeClearDir", &GameUtility::SafeClearDir, {"folderPath"})
+      .StaticMethod("SafeDeleteDir", &GameUtility::SafeDeleteDir, {"folderPath"})
+      .StaticMethod("SafeDeleteFile", &GameUtility::SafeDeleteFile, {"filePath"})
+      .StaticMethod("SafeRenameFile", &GameUtility::SafeRenameFile, {"sourceFileName", "destFileName"})
+      .StaticMethod("SafeCopyFile", &GameUtility::SafeCopyFile, {"fromFile", "toFile"});
+}

@@ -111,3 +111,15 @@ std::string HashUtil::DigestOfFile(const std::string& path, const char* algorith
   Logger::LogError(std::string(op) + " failed! path = {0} with err = {1}", path, err);
   return {};
 }
+
+// Script description.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<HashUtil>("", "HashUtil")
+      .Static()
+      .StaticMethod("GetHashByFilePath", [](std::string path) { return HashUtil::GetHashByFilePath(path); },
+                    {"path"})
+      .StaticMethod("Get", [](std::string s) { return HashUtil::Get(std::string_view(s)); }, {"s"});
+}

@@ -299,3 +299,23 @@ bool PackTool::CopyAssetBundleDirectory(std::string SourcePath, std::string Dest
               }};
   return job.Run(std::move(SourcePath), std::move(DestinationPath));
 }
+
+// Script description: byte arrays travel as Lua strings.
+#include "engine/reflect/ClassBuilder.h"
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<PackTool>("", "PackTool")
+      .Static()
+      .StaticMethod("SetKey", [](std::string key) { return PackTool::SetKey(key); }, {"key"})
+      .StaticMethod("EncryptAllFiles", [](std::string path) { return PackTool::EncryptAllFiles(path); }, {"path"})
+      .StaticMethod("Compress", [](std::vector<uint8_t> data) { return PackTool::Compress(data); }, {"data"})
+      .StaticMethod("Decompress", [](std::vector<uint8_t> data) { return PackTool::Decompress(data); }, {"data"})
+      .StaticMethod("ToBase64", [](std::vector<uint8_t> data) { return PackTool::ToBase64(data); }, {"data"})
+      .StaticMethod("FromBase64", [](std::string text) { return PackTool::FromBase64(text); }, {"text"})
+      .StaticMethod("CompressString", [](std::string s) { return PackTool::CompressString(s); }, {"str"})
+      .StaticMethod("DecompressString", [](std::string s) { return PackTool::DecompressString(s); }, {"str"})
+      .StaticMethod("CompressAllFiles", [](std::string path) { return PackTool::CompressAllFiles(path); }, {"path"})
+      .StaticMethod("CopyDirectory", &PackTool::CopyDirectory,
+                    {"SourcePath", "DestinationPath", "overwriteexisting"});
+}

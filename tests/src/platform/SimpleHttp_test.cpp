@@ -42,6 +42,10 @@ class SimpleHttpTest : public ::testing::Test {
       res.set_header("Connection", "close");
       res.set_content("got", "text/plain");
     });
+    server_.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Connection", "close");
+      res.status = 404;
+    });
     // Answers only once the test lets it (bounded), so a request stays pending.
     auto slow = [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mutex_);
