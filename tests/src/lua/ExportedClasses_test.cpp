@@ -29,7 +29,7 @@ const ExportedClass kProgramClasses[] = {
     {"UINoticeTip", Status::Later},
     {"LuaScript", Status::Present},
     {"LuaScriptParms", Status::Present},
-    {"LuaHelper", Status::Later},
+    {"LuaHelper", Status::Present},
     {"GameLaunch", Status::Later},
     {"LoggerHelper", Status::Present},
     {"LoggerHelper.LOG_TYPE", Status::Present},
