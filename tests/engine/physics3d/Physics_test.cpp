@@ -1,3 +1,4 @@
+#include "tests/support/VectorAssert.h"
 #include "engine/physics3d/Physics.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@
 namespace engine {
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-  EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-  EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using tolva::test::ExpectNear;
 
 // Shapes along the +z axis from the origin; what each cast should meet first.
 class PhysicsTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "tests/support/VectorAssert.h"
 #include "engine/render/Camera.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,7 @@
 namespace engine {
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+void ExpectNear(Vector3 actual, Vector3 expected) { tolva::test::ExpectNear(actual, expected, 1e-3f); }
 
 class CameraTest : public ::testing::Test {
  protected:
