@@ -160,6 +160,14 @@ void LuaManager::Restart(bool restart) {
   InitLuaEnv();
 }
 
+void LuaManager::OnDestroy() {
+  std::shared_ptr<LuaEnv> current = std::move(luaEnv);
+  std::vector<std::shared_ptr<LuaEnv>> replaced = std::move(replacedEnvs_);
+  if (current) current->MarkReplaced();
+  current.reset();
+  replaced.clear();
+}
+
 void LuaManager::Update() {
   if (luaEnv) luaEnv->Tick();
 }

@@ -67,6 +67,9 @@ class LuaManager : public MonoSingleton<LuaManager> {
 
   void Update() override;
   void OnApplicationPause(bool paused) override;
+  // Closes the environments when the manager ends: script objects hold
+  // references back to the manager, a cycle nothing else would break.
+  void OnDestroy() override;
 
  protected:
   void Init() override;
