@@ -1,3 +1,4 @@
+#include "engine/core/ExceptionText.h"
 #include "src/platform/QxNetworkBase.h"
 
 #include <fcntl.h>
@@ -33,16 +34,6 @@ constexpr auto kIdleWait = std::chrono::milliseconds(1);
 // instead of allocating, while large frames still come in large reads.
 constexpr size_t kPacketsPerRead = 128;
 constexpr size_t kMinRead = 4096;
-
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 }  // namespace
 
@@ -164,7 +155,7 @@ void QxNetworkBase::DeliverPackets() {
       if (handler) (*handler)(m.bytes, m.msgId, m.msgLen);
     }
   } catch (...) {
-    Logger::LogError("Got the fucking exception :" + CurrentErrorText());
+    Logger::LogError("Got the fucking exception :" + engine::CurrentExceptionText());
   }
   for (Message& m : mTempMsgList)
     if (m.bytes) mRecycleList.push_back(std::move(m.bytes));
@@ -186,7 +177,7 @@ void QxNetworkBase::DeliverEvents() {
       if (evt.evtHandle) evt.evtHandle(evt.sender, evt.result, evt.msg);
     }
   } catch (...) {
-    Logger::LogError("Got exception :" + CurrentErrorText());
+    Logger::LogError("Got exception :" + engine::CurrentExceptionText());
   }
   mNetworkEvtList.clear();
   mHasEvts.store(false);
@@ -209,7 +200,7 @@ void QxNetworkBase::Connect() {
     AddNetworkEvt(Slot::Connect, ESocketError::ERROR_3, e.what());
   } catch (...) {
     mStatus = SOCKSTAT::CLOSED;
-    AddNetworkEvt(Slot::Connect, ESocketError::ERROR_4, CurrentErrorText());
+    AddNetworkEvt(Slot::Connect, ESocketError::ERROR_4, engine::CurrentExceptionText());
   }
 }
 
@@ -239,7 +230,7 @@ void QxNetworkBase::ConnectCompletion(int fd, std::optional<ConnectTarget> targe
     mSocketConnected = true;
     OnConnected();
   } catch (...) {
-    const std::string text = CurrentErrorText();
+    const std::string text = engine::CurrentExceptionText();
     std::fprintf(stdout, "%s\n", text.c_str());
     std::fflush(stdout);
     PostNetworkEvt(Slot::Closed, ESocketError::ERROR_1, "Connect failed");
@@ -267,7 +258,7 @@ void QxNetworkBase::Close() {
     DoClose();
     AddNetworkEvt(Slot::Closed, ESocketError::ERROR_5, "Disconnected!");
   } catch (...) {
-    AddNetworkEvt(Slot::Closed, ESocketError::ERROR_4, CurrentErrorText());
+    AddNetworkEvt(Slot::Closed, ESocketError::ERROR_4, engine::CurrentExceptionText());
   }
 }
 
@@ -357,7 +348,7 @@ void QxNetworkBase::ReceiveLoop() {
   } catch (const SocketClosedError& e) {
     PostNetworkEvt(Slot::Closed, ESocketError::ERROR_3, e.what());
   } catch (...) {
-    PostNetworkEvt(Slot::Closed, ESocketError::ERROR_4, CurrentErrorText());
+    PostNetworkEvt(Slot::Closed, ESocketError::ERROR_4, engine::CurrentExceptionText());
   }
   StreamBufferPool::RecycleStream(buffer);
   SOCKSTAT connected = SOCKSTAT::CONNECTED;

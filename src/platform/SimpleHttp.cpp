@@ -1,3 +1,4 @@
+#include "engine/core/ExceptionText.h"
 #include "src/platform/SimpleHttp.h"
 
 #include <exception>
@@ -10,16 +11,6 @@
 
 namespace {
 
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 // Runs the callback once (it is cleared first); what it throws is logged after `prefix`.
 void RunCallback(HttpInfo& info, const std::shared_ptr<engine::WebRequest>& www, const char* prefix) {
   if (!info.callbackDel) return;
@@ -29,7 +20,7 @@ void RunCallback(HttpInfo& info, const std::shared_ptr<engine::WebRequest>& www,
     callback(www);
   } catch (...) {
     // Message, line feed, stack trace (native code has none to give).
-    Logger::LogError(std::string(prefix) + CurrentErrorText() + "\n");
+    Logger::LogError(std::string(prefix) + engine::CurrentExceptionText() + "\n");
   }
 }
 

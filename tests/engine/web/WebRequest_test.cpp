@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/web/WebWorker.h"
+#include "tests/support/FramingPeer.h"
 #include "tests/support/LogCapture.h"
 
 
@@ -51,18 +52,6 @@ std::string Pattern(size_t size) {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-// A port on loopback with nothing listening.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class WebRequestTest : public ::testing::Test {
  protected:
@@ -260,7 +249,7 @@ TEST_F(WebRequestTest, ProgressIsPartialMidwayAndOneWhenDone) {
 }
 
 TEST_F(WebRequestTest, TransportFailuresGiveErrorTextAndNoCode) {
-  auto refused = WebRequest::Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+  auto refused = WebRequest::Get("http://127.0.0.1:" + std::to_string(tolva::test::FramingPeer::UnusedPort()) + "/x");
   auto timedOut = WebRequest::Get(Url("/stall"));
   timedOut->SetTimeout(1);
   auto unsupported = WebRequest::Get("ftp://127.0.0.1/x");
