@@ -1,0 +1,1 @@
+#include "src/audio/AudioManager.h"
