@@ -215,9 +215,41 @@ const MethodOverload* TypeInfo::SelectOverload(const std::vector<const MethodOve
   return best;
 }
 
+namespace {
+
+// The argument slots of a call, reused from a per-thread pool: a bound call
+// is the scripts' hot path and mostly passes a handful of values. Nested
+// calls take further vectors from the pool.
+struct SlotVector {
+  explicit SlotVector(size_t n) {
+    auto& pool = Pool();
+    if (!pool.empty()) {
+      slots = std::move(pool.back());
+      pool.pop_back();
+    }
+    slots.resize(n);
+  }
+  ~SlotVector() {
+    slots.clear();
+    auto& pool = Pool();
+    if (pool.size() < 16 && slots.capacity() <= 64) pool.push_back(std::move(slots));
+  }
+  SlotVector(const SlotVector&) = delete;
+  SlotVector& operator=(const SlotVector&) = delete;
+
+  static std::vector<std::vector<Value>>& Pool() {
+    thread_local std::vector<std::vector<Value>> pool;
+    return pool;
+  }
+  std::vector<Value> slots;
+};
+
+}  // namespace
+
 std::vector<Value> TypeInfo::Call(const MethodOverload& overload, Value& self, std::span<const Value> args,
                                   std::string_view what) {
-  std::vector<Value> slots(overload.params.size());
+  SlotVector held(overload.params.size());
+  std::vector<Value>& slots = held.slots;
   size_t given = 0;
   for (size_t i = 0; i < overload.params.size(); ++i) {
     const ParamInfo& p = overload.params[i];

@@ -213,10 +213,19 @@ void WriteMethod(std::ostringstream& out, const TypeInfo& type, const std::strin
   }
 }
 
+// A member name as a table key: bare when it can be, else ["quoted"].
+std::string FieldKey(const std::string& name) {
+  if (IsIdentifier(name)) return name;
+  std::string key = "[";
+  key += Quote(name);
+  key += "]";
+  return key;
+}
+
 void WriteEnum(std::ostringstream& out, const TypeInfo& type, const std::string& table) {
   out << "\n---@enum " << type.fullName() << "\n" << table << " = {\n";
   for (const auto& m : type.enumMembers()) {
-    out << "  " << (IsIdentifier(m.name) ? m.name : "[" + Quote(m.name) + "]") << " = " << m.value << ",\n";
+    out << "  " << FieldKey(m.name) << " = " << m.value << ",\n";
   }
   out << "}\n";
 }
@@ -227,7 +236,7 @@ void WriteClass(std::ostringstream& out, const TypeInfo& type, const std::string
   if (const TypeInfo* base = type.base()) out << " : " << base->fullName();
   out << "\n";
   for (const auto& p : type.properties()) {
-    out << "---@field " << (IsIdentifier(p.name) ? p.name : "[" + Quote(p.name) + "]") << " " << TypeName(p.type);
+    out << "---@field " << FieldKey(p.name) << " " << TypeName(p.type);
     std::string notes;
     if (p.isStatic) notes = "static";
     if (!p.set) notes += notes.empty() ? "read-only" : ", read-only";

@@ -23,20 +23,22 @@ void LuaUpdater::OnDispose() {
 
 void LuaUpdater::Update() {
   if (!luaUpdate) return;
-  LuaCallResult r = luaUpdate.Call({engine::Value(engine::Time::deltaTime()), engine::Value(engine::Time::unscaledDeltaTime())});
-  if (!r.ok) Logger::LogError("luaUpdate err : {0}", r.error.Text());
+  LuaError error;
+  if (!luaUpdate.Invoke({engine::Value(engine::Time::deltaTime()), engine::Value(engine::Time::unscaledDeltaTime())}, &error))
+    Logger::LogError("luaUpdate err : {0}", error.Text());
 }
 
 void LuaUpdater::LateUpdate() {
   if (!luaLateUpdate) return;
-  LuaCallResult r = luaLateUpdate.Call();
-  if (!r.ok) Logger::LogError("luaLateUpdate err : {0}", r.error.Text());
+  LuaError error;
+  if (!luaLateUpdate.Invoke(std::span<const engine::Value>(), &error)) Logger::LogError("luaLateUpdate err : {0}", error.Text());
 }
 
 void LuaUpdater::FixedUpdate() {
   if (!luaFixedUpdate) return;
-  LuaCallResult r = luaFixedUpdate.Call({engine::Value(engine::Time::fixedDeltaTime())});
-  if (!r.ok) Logger::LogError("luaFixedUpdate err : {0}", r.error.Text());
+  LuaError error;
+  if (!luaFixedUpdate.Invoke({engine::Value(engine::Time::fixedDeltaTime())}, &error))
+    Logger::LogError("luaFixedUpdate err : {0}", error.Text());
 }
 
 TOLVA_REFLECT {

@@ -48,18 +48,30 @@ std::string LuaError::Text() const { return traceback.empty() ? message : messag
 // The innermost Lua thread whose bound C function runs on this thread.
 thread_local lua_State* LuaErrors::current_ = nullptr;
 
-void LuaErrors::CopyMessage(char* out, const char* text) noexcept {
+void LuaErrors::SetFailure(Failure& failure, Failure::Outcome outcome, const char* text) noexcept {
+  failure.outcome = outcome;
   size_t n = std::strlen(text);
   if (n > kMaxMessage) {
-    std::memcpy(out, text, kMaxMessage);
-    std::memcpy(out + kMaxMessage, "...", 4);
+    std::memcpy(failure.text, text, kMaxMessage);
+    std::memcpy(failure.text + kMaxMessage, "...", 4);
   } else {
-    std::memcpy(out, text, n + 1);
+    std::memcpy(failure.text, text, n + 1);
   }
 }
 
-int LuaErrors::Raise(lua_State* L, const char* message) {
-  luaL_error(L, "%s", message);
+int LuaErrors::Finish(lua_State* L, int results, const Failure& failure) {
+  switch (failure.outcome) {
+    case Failure::Outcome::Ok:
+      return results;
+    case Failure::Outcome::ReturnNil:
+      // The stack has room: a C function always gets LUA_MINSTACK slots.
+      lua_pushnil(L);
+      lua_pushstring(L, failure.text);
+      return 2;
+    case Failure::Outcome::Raise:
+      break;
+  }
+  luaL_error(L, "%s", failure.text);
   std::abort();  // luaL_error doesn't return
 }
 
@@ -72,20 +84,29 @@ bool LuaErrors::ProtectedCall(lua_State* L, int nargs, int nresults, LuaError* e
   }
   lua_pushcfunction(L, &TracebackHandler);
   lua_insert(L, base);
+  return CallAboveHandler(L, base, nargs, nresults, error);
+}
+
+bool LuaErrors::CallAboveHandler(lua_State* L, int handler, int nargs, int nresults, LuaError* error) {
   int status;
   {
     RunningScope running(L);
     KeepCurrent current;
-    status = lua_pcall(L, nargs, nresults, base);
+    status = lua_pcall(L, nargs, nresults, handler);
   }
-  lua_remove(L, base);
-  if (status == LUA_OK) return true;
+  if (status == LUA_OK) {
+    if (nresults == 0)
+      lua_settop(L, handler - 1);  // nothing above the handler to move down
+    else
+      lua_remove(L, handler);
+    return true;
+  }
   if (error) {
     size_t len = 0;
     const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &len) : nullptr;
     *error = text ? Split(std::string_view(text, len)) : LuaError{"(error object is not a string)", {}};
   }
-  lua_pop(L, 1);
+  lua_settop(L, handler - 1);
   return false;
 }
 

@@ -27,8 +27,11 @@
 
 #include <cstddef>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // A script error: "file:line: message" and the stack traceback
 // ("stack traceback:\n\t..."), empty when the error had none.
@@ -39,24 +42,56 @@ struct LuaError {
   std::string Text() const;
 };
 
+// Thrown by a body for an expected failure that the function reports the
+// Lua way, by returning nil and the message, instead of raising an error.
+class LuaSoftFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class LuaErrors {
  public:
   using Body = int (*)(lua_State*);
 
+  // Error texts longer than this are cut when they cross into Lua.
+  static constexpr size_t kMaxMessage = 2048;
+
+  // What a body's exception became. Fixed-size and trivially destructible:
+  // the only thing the raising frame owns.
+  struct Failure {
+    enum class Outcome { Ok, Raise, ReturnNil } outcome = Outcome::Ok;
+    char text[kMaxMessage + 4];
+  };
+
   // The C function Lua calls for `B`, with the translation described above.
   template <Body B>
   static int Function(lua_State* L) {
-    // Plain storage: the only thing this frame owns when the error is raised.
-    char message[kMaxMessage + 4];
-    int results = Guarded<B>(L, message);
-    if (results >= 0) return results;
-    return Raise(L, message);
+    Failure failure;
+    auto body = [L] {
+      CurrentScope scope(L);
+      return B(L);
+    };
+    return Finish(L, Catch(body, failure), failure);
+  }
+
+  // The same translation for a body that is a callable (body() returns the
+  // number of results it left on the stack). Its captures must own nothing.
+  template <typename F>
+  static int Guard(lua_State* L, F body) {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "capture only references and pointers: a Lua error may pass over this frame");
+    Failure failure;
+    return Finish(L, Catch(body, failure), failure);
   }
   // Calls the function under `nargs` arguments on top of L's stack with the
   // traceback handler. On success the results replace function and arguments
   // (`nresults`, or all with LUA_MULTRET) and it returns true; on failure
   // function and arguments are gone and `error` (if given) is filled.
   static bool ProtectedCall(lua_State* L, int nargs, int nresults, LuaError* error);
+  // The same for a caller that pushed TracebackHandler itself at `handler`,
+  // below the function and its arguments (saves moving it under them); the
+  // handler is gone afterwards either way.
+  static bool CallAboveHandler(lua_State* L, int handler, int nargs, int nresults, LuaError* error);
 
   // Runs `fn(L, context)` inside a protected call. Whatever it pushes stays on
   // the stack when it succeeds. A Lua error it raises or a C++ exception it
@@ -82,9 +117,6 @@ class LuaErrors {
   // The message handler of ProtectedCall: message plus traceback.
   static int TracebackHandler(lua_State* L);
 
-  // Error texts longer than this are cut when they cross into Lua.
-  static constexpr size_t kMaxMessage = 2048;
-
   // Marks `L` as the running thread while a bound C function runs.
   struct CurrentScope {
     explicit CurrentScope(lua_State* L) : previous(current_) { current_ = L; }
@@ -100,20 +132,24 @@ class LuaErrors {
   };
 
  private:
-  template <Body B>
-  static int Guarded(lua_State* L, char* message) noexcept {
-    CurrentScope scope(L);
+  template <typename F>
+  static int Catch(F& body, Failure& failure) noexcept {
     try {
-      return B(L);
+      return body();
+    } catch (const LuaSoftFailure& e) {
+      SetFailure(failure, Failure::Outcome::ReturnNil, e.what());
+    } catch (const std::bad_alloc&) {
+      SetFailure(failure, Failure::Outcome::Raise, "not enough memory");
     } catch (const std::exception& e) {
-      CopyMessage(message, e.what());
+      SetFailure(failure, Failure::Outcome::Raise, e.what());
     } catch (...) {
-      CopyMessage(message, "unknown C++ exception");
+      SetFailure(failure, Failure::Outcome::Raise, "unknown C++ exception");
     }
-    return -1;
+    return 0;
   }
-  [[noreturn]] static int Raise(lua_State* L, const char* message);
-  static void CopyMessage(char* out, const char* text) noexcept;
+  // The body's results, or nil and the message, or the raised error.
+  static int Finish(lua_State* L, int results, const Failure& failure);
+  static void SetFailure(Failure& failure, Failure::Outcome outcome, const char* text) noexcept;
 
   static thread_local lua_State* current_;
 };

@@ -34,6 +34,14 @@ class LuaFunction {
     return Call(std::span<const engine::Value>(args.begin(), args.size()));
   }
 
+  // Calls for effect: results are dropped unconverted (the per-frame hooks).
+  // False with `error` set when the script raised one; a dead handle is
+  // skipped and counts as success.
+  bool Invoke(std::span<const engine::Value> args, LuaError* error) const;
+  bool Invoke(std::initializer_list<engine::Value> args, LuaError* error) const {
+    return Invoke(std::span<const engine::Value>(args.begin(), args.size()), error);
+  }
+
   // The function as a Value callable, for every C++ callback type: calling it
   // runs Call and returns the first result; a script error is logged as an
   // exception with its traceback and gives nil. Its `alive` follows the
@@ -55,6 +63,9 @@ class LuaFunction {
 
  private:
   explicit LuaFunction(std::shared_ptr<const LuaRef> ref) : ref_(std::move(ref)) {}
+  // Pushes the function and its arguments onto the call state; false with
+  // `error` set when an argument can't cross.
+  bool PushCall(lua_State* L, std::span<const engine::Value> args, std::string* error) const;
   std::shared_ptr<const LuaRef> ref_;
 };
 

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "src/lua/binding/LuaErrors.h"
+
 namespace LuaModules {
 
 // A failure that becomes a Lua error.
@@ -38,64 +40,14 @@ public:
 };
 
 // A failure that the function reports by returning nil and the message.
-class SoftFailure : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-namespace detail {
-
-enum class Outcome { Ok, Raise, ReturnNil };
-
-// Fixed-size and trivially destructible, so a longjmp may pass over it.
-struct ErrorText {
-  Outcome outcome = Outcome::Ok;
-  char text[512] = {};
-
-  void Set(Outcome kind, const char* message) noexcept {
-    outcome = kind;
-    std::strncpy(text, message, sizeof(text) - 1);
-    text[sizeof(text) - 1] = '\0';
-  }
-};
-
-template <typename Body>
-int RunBody(Body& body, ErrorText& error) noexcept {
-  try {
-    return body();
-  } catch (const SoftFailure& failure) {
-    error.Set(Outcome::ReturnNil, failure.what());
-  } catch (const std::bad_alloc&) {
-    error.Set(Outcome::Raise, "not enough memory");
-  } catch (const std::exception& failure) {
-    error.Set(Outcome::Raise, failure.what());
-  } catch (...) {
-    error.Set(Outcome::Raise, "unexpected native error");
-  }
-  return 0;
-}
-
-}  // namespace detail
+using SoftFailure = LuaSoftFailure;
 
 // Runs body() (returning the number of results it left on the stack) and
-// translates its exceptions as described above.
+// translates its exceptions as described above, through the binding's one
+// translator.
 template <typename Body>
 int Guarded(lua_State* L, Body body) {
-  static_assert(std::is_trivially_destructible_v<Body>,
-                "capture only references and pointers: a Lua error may pass over this frame");
-  detail::ErrorText error;
-  const int results = detail::RunBody(body, error);
-  switch (error.outcome) {
-    case detail::Outcome::Ok:
-      return results;
-    case detail::Outcome::ReturnNil:
-      lua_pushnil(L);
-      lua_pushstring(L, error.text);
-      return 2;
-    case detail::Outcome::Raise:
-      break;
-  }
-  return luaL_error(L, "%s", error.text);
+  return LuaErrors::Guard(L, body);
 }
 
 // Calls pusher(L) under lua_pcall with `context` as its only argument (a

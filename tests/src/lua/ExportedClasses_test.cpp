@@ -35,7 +35,7 @@ const ExportedClass kProgramClasses[] = {
     {"LoggerHelper.LOG_TYPE", Status::Present},
     {"Setting", Status::Present},
     {"GameChannel.ChannelManager", Status::Present},
-    {"SDKManager", Status::Later},
+    {"SDK.SDKManager", Status::Later},
     {"GameUtility", Status::Present},
     {"Networks.QxTcpNetwork", Status::Present},
     {"CustomDataStruct.StreamBuffer", Status::Present},
