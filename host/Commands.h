@@ -26,5 +26,7 @@ void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner
 void AddServeCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddExecCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddApiCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+void AddKeygenCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
+void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include "host/Commands.h"
 #include "src/platform/ContentPacker.h"
 #include "src/platform/PackTool.h"
+#include "src/update/ResMapSignature.h"
 
 namespace host {
 
@@ -25,6 +26,11 @@ Writes APP/StreamingAssets (the bundles, the manifest bundle named after the pac
 path map, res_map.txt, the version), APP/Resources and APP/Scenes, and WWW/v<V>/ (res_map.txt
 and every file it lists) with WWW/version.txt. Older version folders in WWW stay. The same
 input gives the same bytes; a failed pack changes nothing.
+
+With --sign-key PEMFILE (a private key from `tolva keygen`), WWW/v<V>/res_map.txt.sig gets
+the signature of res_map.txt and APP/StreamingAssets/AssetBundles/res_map.pub the public key;
+neither is listed in res_map.txt. The key file must lie outside CONTENT's packed folders, APP
+and WWW.
 
 Bundles are scrambled with the build's key unless their name contains "_uc_". A client
 only reads bundles scrambled with its own key: with --key, build the client with
@@ -54,6 +60,10 @@ int RunPack(const PackArgs& args) {
             << result.files.size() << " files\n"
             << "  app:    " << o.appDir << "/" << ContentPacker::StreamingAssetsFolder << "/AssetBundles\n"
             << "  server: " << o.serverDir << "/v" << o.version << "\n";
+  if (!result.publicKey.empty())
+    std::cout << "  signed: " << o.serverDir << "/v" << o.version << "/" << ContentPacker::ResMapFileName
+              << ResMapSignature::kSignatureSuffix << ", public key in " << o.appDir << "/"
+              << ContentPacker::StreamingAssetsFolder << "/AssetBundles/" << ResMapSignature::kPublicKeyFile << "\n";
   if (result.serverVersion != o.version)
     std::cout << "  " << ContentPacker::ServerVersionFileName << " keeps the newer version " << result.serverVersion
               << "\n";
@@ -82,6 +92,9 @@ void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner
   cmd->add_option("--key", args->key,
                   "The 12-character scrambler key (default: the build's); the client must be built with the same key")
       ->type_name("KEY");
+  cmd->add_option("--sign-key", args->options.signKeyFile,
+                  "Sign res_map.txt with this Ed25519 private key PEM file (from tolva keygen)")
+      ->type_name("PEMFILE");
   AddCommonOptions(*cmd, options);
   cmd->callback([&runner, args] { runner = [args] { return RunPack(*args); }; });
 }

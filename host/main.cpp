@@ -13,9 +13,11 @@ int main(int argc, char** argv) {
   host::CommandRunner runner;
   host::AddVersionCommand(app, options, runner);
   host::AddPackCommand(app, options, runner);
+  host::AddKeygenCommand(app, options, runner);
   host::AddServeCommand(app, options, runner);
   host::AddExecCommand(app, options, runner);
   host::AddApiCommand(app, options, runner);
+  host::AddRunCommand(app, options, runner);
 
   CLI11_PARSE(app, argc, argv);
   if (!runner) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/Application.h"
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/world/World.h"
 
@@ -23,6 +24,9 @@ void Screen::SetResolution(int width, int height) {
   State().height = std::max(1, height);
 }
 
+int Screen::sleepTimeout() { return Application::sleepTimeout(); }
+void Screen::SetSleepTimeout(int v) { Application::SetSleepTimeout(v); }
+
 }  // namespace engine
 
 // Script description.
@@ -32,6 +36,7 @@ TOLVA_REFLECT {
       .Static()
       .StaticProperty("width", &Screen::width)
       .StaticProperty("height", &Screen::height)
+      .StaticProperty("sleepTimeout", &Screen::sleepTimeout, &Screen::SetSleepTimeout)
       .StaticMethod("SetResolution", [](int width, int height, bool) { Screen::SetResolution(width, height); },
                     {"width", "height", Arg("fullscreen", false)});
 }

@@ -18,6 +18,11 @@ class Screen {
   // Sizes below one pixel are taken as one, so projections never divide by zero.
   static void SetResolution(int width, int height);
 
+  // How long the screen may stay idle before dimming (SleepTimeout values);
+  // one setting shared with Application::sleepTimeout.
+  static int sleepTimeout();
+  static void SetSleepTimeout(int v);
+
   // The state of the current world (a detached default without one).
   static ScreenState& State();
   // The state of `world` (the current one when null).

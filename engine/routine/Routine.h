@@ -16,6 +16,12 @@
 // A Routine does nothing until it is started; the first step runs inside
 // StartCoroutine, up to the first wait. An exception thrown inside ends that
 // routine only and is logged as an exception.
+//
+// GCC 12 destroys a lambda temporary written inside a co_await expression
+// twice. A lambda that captures only references is harmless; one that owns
+// something (a Ref, a shared_ptr) must be built first and then awaited:
+//   engine::WaitUntil ready([request] { return request->isDone(); });
+//   co_await std::move(ready);
 #include <coroutine>
 #include <exception>
 #include <functional>

@@ -27,6 +27,7 @@
 #include "src/platform/PackConfig.h"
 #include "src/platform/PackTool.h"
 #include "src/platform/StagedFolder.h"
+#include "src/update/ResMapSignature.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -126,7 +127,10 @@ std::string Parent(std::string_view path) {
 // One pack run's working state; every step returns false with `error` set.
 class Packing {
  public:
-  Packing(const ContentPacker::Options& options, std::string& error) : options_(options), error_(error) {}
+  // `signKey` and `publicKey` are empty for an unsigned pack.
+  Packing(const ContentPacker::Options& options, const std::string& signKey, const std::string& publicKey,
+          std::string& error)
+      : options_(options), signKey_(signKey), publicKey_(publicKey), error_(error) {}
 
   bool Run(ContentPacker::Result& result) {
     auto config = PackConfig::Load(options_.contentDir, error_);
@@ -134,7 +138,7 @@ class Packing {
     config_ = std::move(*config);
     Files bundleFolder;
     return CollectAssets() && BuildSprites() && CheckPackagePaths() && CheckConfigNames() &&
-           BuildBundleFolder(bundleFolder, result) && Write(bundleFolder, result);
+           BuildBundleFolder(bundleFolder, result) && SignResMap() && Write(bundleFolder, result);
   }
 
  private:
@@ -348,6 +352,17 @@ class Packing {
     return true;
   }
 
+  bool SignResMap() {
+    if (signKey_.empty()) return true;
+    std::string why;
+    signature_ = ResMapSignature::Sign(resMap_, signKey_, &why);
+    if (signature_.empty()) return Fail("cannot sign res_map.txt: " + why);
+    // A signature the client would reject must not be published.
+    if (!ResMapSignature::Verify(resMap_, signature_, publicKey_))
+      return Fail("the signature of res_map.txt does not verify with its own public key");
+    return true;
+  }
+
   bool CollectResources(Files& out) {
     const fs::path root = ContentPath(options_.contentDir, ContentPacker::ResourcesFolder);
     std::error_code ec;
@@ -418,6 +433,12 @@ class Packing {
     if (!streamingOut.Write(BuildUtils::ResVersionFileName, options_.version, error_)) return false;
     for (const auto& [name, bytes] : bundleFolder)
       if (!streamingOut.Write(bundles + name, bytes, error_) || !serverOut.Write(name, bytes, error_)) return false;
+    // Beside the maps, never listed in them: the client takes the key only from
+    // the packaged folder, and the signature is not a resource to install.
+    if (!signature_.empty() &&
+        (!streamingOut.Write(bundles + ResMapSignature::kPublicKeyFile, publicKey_, error_) ||
+         !serverOut.Write(resMap + ResMapSignature::kSignatureSuffix, signature_, error_)))
+      return false;
     // The maps last: a folder with a map is a complete folder.
     if (!streamingOut.Write(bundles + resMap, resMap_, error_) || !serverOut.Write(resMap, resMap_, error_))
       return false;
@@ -433,6 +454,8 @@ class Packing {
   }
 
   const ContentPacker::Options& options_;
+  const std::string& signKey_;
+  const std::string& publicKey_;
   std::string& error_;
   PackConfig config_;
   AssetsPathMapping pathMap_;
@@ -440,6 +463,7 @@ class Packing {
   std::map<std::string, TextureSize> textures_;  // by package path
   std::set<std::string> bundleNames_;
   Bytes resMap_;
+  Bytes signature_;
 };
 
 }  // namespace
@@ -504,15 +528,46 @@ bool ContentPacker::CheckOptions() {
   return true;
 }
 
+bool ContentPacker::LoadSignKey(std::string& privatePem, std::string& publicPem) {
+  const std::string& file = options_.signKeyFile;
+  // A private key inside anything that gets packed, shipped or served would be
+  // published with the content; one inside a replaced output folder would be lost.
+  const fs::path key = Resolved(file);
+  const std::vector<fs::path> shipped = {
+      ContentPath(options_.contentDir, "Assets"), ContentPath(options_.contentDir, ResourcesFolder),
+      ContentPath(options_.contentDir, kScenesFolder), fs::path(options_.appDir), fs::path(options_.serverDir)};
+  for (const auto& place : shipped)
+    if (Within(key, Resolved(place)))
+      return Fail("the signing key " + SafePath::Printable(file) + " lies inside " + place.string() +
+                  ", which is packed, shipped or served; keep it outside the content and output folders");
+  std::error_code ec;
+  if (!fs::is_regular_file(key, ec)) return Fail("the signing key " + SafePath::Printable(file) + " is not a file");
+  // Far above any PEM key; keeps a wrong path from being read whole.
+  constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
+  const std::uintmax_t size = fs::file_size(key, ec);
+  if (ec || size > kMaxKeyFileSize)
+    return Fail("the signing key " + SafePath::Printable(file) + " is not a private key PEM file (too large)");
+  auto text = GameUtility::SafeReadAllText(key.string());
+  if (!text) return Fail("cannot read the signing key " + SafePath::Printable(file));
+  std::string why;
+  publicPem = ResMapSignature::PublicKeyOf(*text, &why);
+  if (publicPem.empty()) return Fail("the signing key " + SafePath::Printable(file) + " is not usable: " + why);
+  privatePem = std::move(*text);
+  return true;
+}
+
 bool ContentPacker::Pack() {
   error_.clear();
   result_ = Result{};
   if (!CheckOptions()) return false;
+  std::string privatePem, publicPem;
+  if (!options_.signKeyFile.empty() && !LoadSignKey(privatePem, publicPem)) return false;
   std::string why;
-  Packing packing(options_, why);
+  Packing packing(options_, privatePem, publicPem, why);
   if (!packing.Run(result_)) {
     result_ = Result{};
     return Fail(why);
   }
+  result_.publicKey = publicPem;
   return true;
 }

@@ -33,6 +33,14 @@
 //   v<version>/res_map.txt and every file it lists, the same bytes as the app's
 //   version.txt                                  the newest version packed there
 //
+// Signed packs (Options::signKeyFile, an Ed25519 private key PEM) add
+// v<version>/res_map.txt.sig, the signature of the exact res_map.txt bytes,
+// and StreamingAssets/AssetBundles/res_map.pub, the public key. Neither is
+// listed in res_map.txt: the key must come only from the packaged folder, never
+// from a download into the persistent one, and the signature is not a
+// resource. The key file may not lie inside the content's packed folders, the
+// application folder or the server folder, which all get shipped or served.
+//
 // The version file stays out of AssetBundles on purpose: anything there is
 // listed in res_map.txt and downloaded by an update into the persistent
 // folder, where "res_version.bytes" is the installed-version marker; an
@@ -65,6 +73,7 @@ class ContentPacker {
     std::string serverDir;
     std::string version;
     std::string packageName = std::string(DefaultPackageName);
+    std::string signKeyFile;  // optional: sign res_map.txt with this private key PEM file
   };
 
   // What a successful pack wrote.
@@ -72,6 +81,7 @@ class ContentPacker {
     std::vector<std::string> bundles;  // the bundles the manifest lists, sorted
     std::vector<DownloadItem> files;   // res_map.txt, in file order
     std::string serverVersion;         // what version.txt holds now
+    std::string publicKey;             // the public key PEM written beside the bundles; empty if unsigned
   };
 
   explicit ContentPacker(Options options);
@@ -88,6 +98,7 @@ class ContentPacker {
 
  private:
   bool CheckOptions();
+  bool LoadSignKey(std::string& privatePem, std::string& publicPem);
   bool Fail(std::string why);
 
   Options options_;

@@ -8,6 +8,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "src/lua/binding/LuaBox.h"
 #include "src/lua/binding/LuaClassExport.h"
+#include "src/lua/binding/LuaContainerIndex.h"
 #include "src/lua/binding/LuaEnvCore.h"
 #include "src/lua/binding/LuaErrors.h"
 #include "src/lua/binding/LuaFunction.h"
@@ -149,6 +150,7 @@ void LuaConvert::PushInstance(lua_State* L, const Value& v) {
   }
   lua_pop(L, 1);
   core.exporter().PushBox(L, v, inst.type);
+  if (inst.cpp) LuaContainerIndex::Adorn(L, *inst.cpp);  // list[i], #list
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, key);
   lua_remove(L, -2);

@@ -22,6 +22,7 @@
 #include "src/launch/Logger.h"
 #include "src/platform/Md5.h"
 #include "src/platform/PackTool.h"
+#include "src/update/ResMapSignature.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -316,6 +317,80 @@ TEST_F(ContentPackerTest, ContentScenesAreCopiedInsteadOfTheDefaultLaunchScene) 
   ContentPacker packer(Options());
   EXPECT_FALSE(packer.Pack());
   EXPECT_NE(packer.error().find("names no scene file"), std::string::npos) << packer.error();
+}
+
+TEST_F(ContentPackerTest, SignKeySignsTheServerMapAndShipsThePublicKeyUnlisted) {
+  std::string priv, pub;
+  ASSERT_TRUE(ResMapSignature::GenerateKeyPair(priv, pub));
+  dir_.Write("keys/sign.pem", priv);
+  ContentPacker::Options options = Options();
+  options.signKeyFile = dir_.Path("keys/sign.pem");
+  ContentPacker packer(options);
+  ASSERT_TRUE(packer.Pack()) << packer.error();
+  EXPECT_EQ(packer.result().publicKey, pub);
+
+  const std::string map = Read(www() + "/v1.0.0/res_map.txt");
+  const std::string sig = Read(www() + "/v1.0.0/res_map.txt.sig");
+  ASSERT_EQ(sig.size(), 64u);
+  EXPECT_TRUE(ResMapSignature::Verify(AsBytes(map), AsBytes(sig), pub));
+  EXPECT_EQ(Read(bundleFolder() + "/res_map.pub"), pub);
+  EXPECT_EQ(Read(bundleFolder() + "/res_map.txt"), map);
+  // Neither is a resource: the key must never be replaced by a download, the signature never installed.
+  ResMap resMap;
+  ASSERT_TRUE(DownloadItem::ParseResMap(map, resMap));
+  EXPECT_FALSE(resMap.Find("res_map.pub"));
+  EXPECT_FALSE(resMap.Find("res_map.txt.sig"));
+  EXPECT_FALSE(fs::exists(www() + "/v1.0.0/res_map.pub"));
+  EXPECT_FALSE(fs::exists(bundleFolder() + "/res_map.txt.sig"));
+  EXPECT_EQ(map.find(priv.substr(30, 20)), std::string::npos);
+
+  // An unsigned pack of the next version leaves no stale key behind.
+  Pack("1.0.1");
+  EXPECT_FALSE(fs::exists(bundleFolder() + "/res_map.pub"));
+  EXPECT_FALSE(fs::exists(www() + "/v1.0.1/res_map.txt.sig"));
+  EXPECT_TRUE(fs::exists(www() + "/v1.0.0/res_map.txt.sig"));
+}
+
+TEST_F(ContentPackerTest, UnusableOrExposedSignKeyFailsAndWritesNothing) {
+  std::string priv, pub;
+  ASSERT_TRUE(ResMapSignature::GenerateKeyPair(priv, pub));
+  Pack("1.0.0");
+  dir_.Write("keys/public.pem", pub);
+  dir_.Write("keys/garbage.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  dir_.Write("keys/big.pem", std::string(100 * 1024, 'A'));
+  dir_.Write("content/Assets/AssetsPackage/Lua/sign.pem", priv);
+  dir_.Write("content/Resources/sign.pem", priv);
+  dir_.Write("app/sign.pem", priv);
+  dir_.Write("www/sign.pem", priv);
+  fs::create_directories(dir_.Path("keys/folder.pem"));
+  const auto before = Snapshot(dir_.path());
+  struct Case {
+    std::string key;
+    std::string fragment;
+  };
+  const std::vector<Case> cases = {
+      {"keys/missing.pem", "is not a file"},
+      {"keys/folder.pem", "is not a file"},
+      {"keys/big.pem", "too large"},
+      {"keys/public.pem", "is not usable: not a readable private key"},
+      {"keys/garbage.pem", "is not usable"},
+      {"content/Assets/AssetsPackage/Lua/sign.pem", "is packed, shipped or served"},
+      {"content/Resources/sign.pem", "is packed, shipped or served"},
+      {"app/sign.pem", "is packed, shipped or served"},
+      {"www/sign.pem", "is packed, shipped or served"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ContentPacker::Options options = Options("1.0.1");
+    options.signKeyFile = dir_.Path(c.key);
+    LogCapture log;
+    ContentPacker packer(options);
+    EXPECT_FALSE(packer.Pack());
+    EXPECT_NE(packer.error().find(c.fragment), std::string::npos) << packer.error();
+    EXPECT_TRUE(log.Contains("Pack failed: " + packer.error()));
+    EXPECT_EQ(packer.error().find("BEGIN"), std::string::npos);  // no key text in messages
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+-- Main script of the sample game: LuaManager:StartGame() requires this
+-- module and runs GameMain.Start(). The launcher starts it once the resources
+-- are current, so everything here comes from the installed version.
+GameMain = {}
+
+-- The game's greeting. `tolva run` makes its demo update by appending a line
+-- that sets a new greeting to a copy of this file, so keep this a plain
+-- global table without a final `return`.
+GameMain.news = "This is the game as it came with the app."
+
+local CLICK_SOUND = "Sound/click.wav"
+local NOTICE_TEMPLATE = "UI/Prefab/NoticeTip.prefab"
+-- The sample ends itself: after RUN_FRAMES frames, once the notice is closed
+-- and the background download is done (or has taken longer than
+-- BACKGROUND_WAIT seconds; it goes on at the next start then).
+local RUN_FRAMES = 30
+local BACKGROUND_WAIT = 20
+local IDLE_FRAMES = 10
+
+local frames = 0
+local startedAt = 0
+local idleFrames = 0
+local noticeClosed = false
+
+-- The notice dialog: UINoticeTip on the sample's template. The terminal's
+-- Enter key stands in for a tap on its button.
+local function ShowNotice()
+  local tip = UINoticeTip.Instance
+  tip:StartCoroutine(function()
+    local loader = AssetBundles.AssetBundleManager.Instance:LoadAssetAsync(NOTICE_TEMPLATE, engine.GameObjectTemplate)
+    coroutine.yield(loader)
+    local template = loader.asset
+    loader:Dispose()
+    if not template then
+      print("GameMain: no notice template " .. NOTICE_TEMPLATE)
+      noticeClosed = true
+      return
+    end
+    tip.UIGameObject = template:Instantiate(engine.GameObject.Find("UIRoot").transform)
+    tip:ShowOneButtonTip("公告", GameMain.news, "知道了", function() print("GameMain: notice closed") end)
+
+    TerminalConsole.Ask(tip.titleText.text .. ": " .. tip.noticeText.text .. "  [Enter: " .. tip.buttonOneText.text .. "]")
+    while not (TerminalConsole.PollAnswer() or TerminalConsole.inputClosed) do coroutine.yield() end
+    tip.buttonOne:Press()
+    coroutine.yield(tip:WaitForResponse())
+    noticeClosed = true
+  end)
+end
+
+function GameMain.Start()
+  startedAt = engine.Time.realtimeSinceStartup
+  print("GameMain runs with resources " .. GameChannel.ChannelManager.instance.appVersion .. ": " .. GameMain.news)
+  AudioManager.Instance:Play2DSound(CLICK_SOUND, true, false, function()
+    print("GameMain played " .. CLICK_SOUND)
+  end)
+  ShowNotice()
+end
+
+-- Whether the background download started by the launcher is still at work.
+local function BackgroundBusy()
+  if not LauncherMain.backgroundRunning then return false end
+  -- A download with nothing to fetch never reports; an idle updater counts as done.
+  if LauncherMain.background.isDownloading then
+    idleFrames = 0
+  else
+    idleFrames = idleFrames + 1
+  end
+  return idleFrames < IDLE_FRAMES
+end
+
+-- Called every frame through Common.Main's Update.
+function GameMain.Update(dt, unscaledDt)
+  frames = frames + 1
+  local busy = BackgroundBusy()
+  if frames < RUN_FRAMES or not noticeClosed then return end
+  if busy and engine.Time.realtimeSinceStartup - startedAt < BACKGROUND_WAIT then return end
+  print("GameMain ends after " .. frames .. " frames")
+  engine.Application.Quit(0)
+end

@@ -1,0 +1,393 @@
+// tolva run: starts an application the way a device starts it. The launch
+// scene's GameLaunch runs the launch, the launcher script takes over, and
+// frames run in real time until the scripts quit.
+//
+// Without --app it shows the whole update flow on the sample game: the
+// sample is packed twice into a temporary folder (the app at 1.0.0, a newer
+// 1.0.1 on a content server embedded on loopback, both signed with a key made
+// for this run), and the client updates itself from 1.0.0 to 1.0.1.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "engine/app/Application.h"
+#include "engine/app/Screen.h"
+#include "engine/java/JavaBridge.h"
+#include "engine/log/LogHub.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/world/World.h"
+#include "host/Commands.h"
+#include "src/platform/ContentPacker.h"
+#include "src/platform/ContentServer.h"
+#include "src/platform/RunOptions.h"
+#include "src/platform/TerminalConsole.h"
+#include "src/platform/desktop/LittleGameHelperStandIn.h"
+#include "src/update/ResMapSignature.h"
+#include "tolva/BuildConfig.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTimedOut = 124;
+constexpr int kInterrupted = 130;
+// A portrait phone screen.
+constexpr int kScreenWidth = 720;
+constexpr int kScreenHeight = 1280;
+
+constexpr const char* kBuiltInVersion = "1.0.0";
+constexpr const char* kServerVersion = "1.0.1";
+// Appended to the newer copy's GameMain.lua, so the update visibly changes the game.
+constexpr const char* kUpdatedGreeting = "\n-- Added by tolva run for its demo update.\n"
+                                         "GameMain.news = \"This greeting came with the update to 1.0.1.\"\n";
+constexpr const char* kUpdatedCredits = "Updated in the background with version 1.0.1.\n";
+
+constexpr const char* kRunHelp = R"(
+Starts an application: APP/StreamingAssets (the packaged files), APP/Resources and the scene
+list APP/Scenes/scenes.json, as written by `tolva pack --out APP`. Scene 0 (the launch scene
+with GameLaunch) loads, the launcher script takes over, and frames run in real time until a
+script calls engine.Application.Quit(code), the exit status. Out of --max-seconds: 124;
+Ctrl-C: 130. Persistent files and preferences live in --data (default: APP/data).
+
+Scripts see the options as RunOptions.server and RunOptions.yes, and use TerminalConsole for
+status lines, the progress bar and questions (--yes answers every question at once).
+
+Without --app, runs the sample game (content/sample) through a whole update: it is packed as
+version 1.0.0 (the app) and 1.0.1 (served on 127.0.0.1 by an embedded content server) into a
+temporary folder that is removed at the end; --data keeps the installed state elsewhere.
+
+Examples:
+  tolva run                      the sample game's update, then the game
+  tolva run --yes --max-seconds 60
+  tolva pack content/sample --out app --server-out www --version 1.0.0
+  tolva serve www --port 8000 &
+  tolva run --app app --server http://127.0.0.1:8000/
+)";
+
+struct RunArgs {
+  std::string app;
+  std::string data;
+  std::string server;
+  bool yes = false;
+  double maxSeconds = 0;
+};
+
+// Whether a content server address is one the web layer can fetch from.
+bool IsServerAddress(const std::string& url) {
+  for (const char* scheme : {"http://", "https://", "file://"})
+    if (url.rfind(scheme, 0) == 0 && url.size() > std::strlen(scheme)) return true;
+  return false;
+}
+
+// The folder of the running program.
+fs::path ProgramFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+// content/sample beside the program or in a folder above it (a build folder
+// inside the source tree), else where the build was configured.
+std::optional<fs::path> FindSampleContent() {
+  std::error_code ec;
+  for (fs::path dir = ProgramFolder(); !dir.empty(); dir = dir.parent_path()) {
+    fs::path candidate = dir / "content" / "sample";
+    if (fs::is_regular_file(candidate / "pack.json", ec)) return candidate;
+    if (dir == dir.parent_path()) break;
+  }
+  fs::path configured = TOLVA_SAMPLE_CONTENT_DIR;
+  if (fs::is_regular_file(configured / "pack.json", ec)) return configured;
+  return std::nullopt;
+}
+
+// A folder of our own under the system's temporary folder, removed with
+// everything in it when the run ends.
+class TempFolder {
+ public:
+  bool Create() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolva-run-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return false;
+    path_ = pattern;
+    return true;
+  }
+  ~TempFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Appends to a file of the sample that must be there.
+bool AppendText(const fs::path& file, const std::string& text, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    error = "the sample game lacks " + file.filename().string() + " (" + file.string() + ")";
+    return false;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  out << text;
+  out.flush();
+  if (!out) {
+    error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+// Writes a secret into a new file that only its owner can read, from the start.
+bool WritePrivateFile(const fs::path& file, const std::string& text, std::string& error) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) error = "cannot write " + file.string() + ": " + std::strerror(errno);
+  return ok;
+}
+
+bool Pack(const fs::path& content, const fs::path& app, const fs::path& www, const std::string& version,
+          const fs::path& signKey, std::string& error) {
+  ContentPacker::Options options;
+  options.contentDir = content.string();
+  options.appDir = app.string();
+  options.serverDir = www.string();
+  options.version = version;
+  options.signKeyFile = signKey.string();
+  ContentPacker packer(options);
+  if (!packer.Pack()) {
+    error = "packing " + content.string() + " as " + version + " failed: " + packer.error();
+    return false;
+  }
+  return true;
+}
+
+// The sample's app and server folders in `temp`: the sample as it is at the
+// built-in version, and a copy with a new greeting and new credits at the
+// server version, both signed with one fresh key.
+bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& error) {
+  std::string privatePem, publicPem;
+  if (!ResMapSignature::GenerateKeyPair(privatePem, publicPem)) {
+    error = "cannot make a signing key";
+    return false;
+  }
+  const fs::path key = temp / "sign-key.pem";
+  if (!WritePrivateFile(key, privatePem, error)) return false;
+
+  const fs::path newer = temp / ("content-" + std::string(kServerVersion));
+  std::error_code ec;
+  fs::copy(sample, newer, fs::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot copy " + sample.string() + ": " + ec.message();
+    return false;
+  }
+  const fs::path package = newer / "Assets" / "AssetsPackage";
+  if (!AppendText(package / "Lua" / "GameMain.lua", kUpdatedGreeting, error) ||
+      !AppendText(package / "Extras" / "credits.txt", kUpdatedCredits, error))
+    return false;
+
+  const fs::path www = temp / "www";
+  if (!Pack(sample, temp / "app", www, kBuiltInVersion, key, error) ||
+      !Pack(newer, temp / ("app-" + std::string(kServerVersion)), www, kServerVersion, key, error))
+    return false;
+  fs::remove(key, ec);
+  return true;
+}
+
+// Turns SIGINT and SIGTERM into a quit of the frame loop (status 130), so the
+// run ends its frame, stops its server and removes its temporary folder. The
+// signals are blocked in every thread and taken by this one.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  }
+  ~StopSignals() {
+    Stop();
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  // Starts taking signals for `world`; call after it exists.
+  void Watch(engine::World& world) {
+    thread_ = std::thread([this, &world] {
+      const timespec wait{0, 100 * 1000 * 1000};
+      while (!stop_) {
+        if (sigtimedwait(&set_, nullptr, &wait) < 0) continue;
+        if (interrupted_.exchange(true)) _exit(kInterrupted);  // a second signal: stop at once
+        world.Post([] { engine::Application::Quit(kInterrupted); });
+      }
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  sigset_t set_{};
+  sigset_t previous_{};
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> interrupted_{false};
+};
+
+// The engine log goes to --log; the terminal shows only what went wrong.
+class TerminalLog {
+ public:
+  TerminalLog() {
+    engine::LogHub::Get().SetConsoleEnabled(false);
+    id_ = engine::LogHub::Get().AddMainThreadListener([](const engine::LogMessage& m) {
+      if (m.type == engine::LogType::Log || m.type == engine::LogType::Warning) return;
+      TerminalConsole::WriteLine("[" + std::string(engine::LogTypeName(m.type)) + "] " + m.condition);
+    });
+  }
+  ~TerminalLog() {
+    engine::LogHub::Get().RemoveListener(id_);
+    engine::LogHub::Get().SetConsoleEnabled(true);
+  }
+
+ private:
+  int id_ = 0;
+};
+
+int Fail(const std::string& why) {
+  TerminalConsole::EndProgress();
+  std::cerr << "tolva run: " << why << "\n";
+  return 1;
+}
+
+// Runs the app in `app` with persistent data in `data` until it quits.
+int RunApp(const fs::path& app, const fs::path& data, const std::string& server, const RunArgs& args,
+           StopSignals& signals) {
+  std::error_code ec;
+  const fs::path sceneList = app / std::string(ContentPacker::SceneListFile);
+  if (!fs::is_directory(app / std::string(ContentPacker::StreamingAssetsFolder), ec) ||
+      !fs::is_regular_file(sceneList, ec))
+    return Fail(app.string() + " is not an app folder (it needs StreamingAssets and " +
+                std::string(ContentPacker::SceneListFile) + "; see tolva pack)");
+  fs::create_directories(data, ec);
+  if (ec || !fs::is_directory(data, ec)) return Fail("cannot create the data folder " + data.string());
+
+  RunOptions::Set(server, args.yes);
+  TerminalConsole::SetAutoAnswer(args.yes);
+
+  int status = kTimedOut;
+  std::string error;
+  {
+    engine::World world;
+    engine::Application::SetDataPath(app.string());
+    engine::Application::SetStreamingAssetsPath((app / std::string(ContentPacker::StreamingAssetsFolder)).string());
+    engine::Application::SetPersistentDataPath(data.string());
+    engine::Resources::SetRoot((app / std::string(ContentPacker::ResourcesFolder)).string());
+    engine::Screen::SetResolution(kScreenWidth, kScreenHeight);
+    // The scripts' SDK calls reach desktop stand-ins of the phone's helper classes.
+    RegisterLittleGameHelperStandIns(engine::JavaBridge::Of(world));
+    if (!engine::PlayerPrefs::Open(data.string())) {
+      error = "cannot open the preferences in " + data.string();
+    } else if (!engine::SceneManager::LoadSceneListFile(sceneList.string()) ||
+               engine::SceneManager::sceneCountInBuildSettings() == 0) {
+      error = "cannot read the scene list " + sceneList.string();
+    } else {
+      TerminalLog log;
+      signals.Watch(world);
+      if (!engine::SceneManager::LoadScene(0)) {
+        error = "cannot load the launch scene (scene 0 of " + sceneList.string() + ")";
+      } else if (world.Run(args.maxSeconds)) {
+        status = engine::Application::exitCode();
+      }
+      signals.Stop();
+      TerminalConsole::Shutdown();
+    }
+  }
+  // After the world, so nothing it tears down writes into a closed store.
+  engine::PlayerPrefs::Close();
+  if (!error.empty()) return Fail(error);
+  if (status == kTimedOut) std::cerr << "tolva run: stopped after " << args.maxSeconds << " seconds\n";
+  return status;
+}
+
+int RunRun(const RunArgs& args) {
+  if (!args.server.empty() && !IsServerAddress(args.server))
+    return Fail("--server must be an http://, https:// or file:// address, not \"" + args.server + "\"");
+  if (!args.server.empty() && args.app.empty())
+    return Fail("--server needs --app: the sample game is signed for the embedded server of each run");
+
+  // Before any thread starts, so every thread inherits the blocked signals.
+  StopSignals signals;
+
+  if (!args.app.empty()) {
+    // Absolute, since the engine turns these folders into file:// addresses.
+    std::error_code ec;
+    const fs::path app = fs::absolute(args.app, ec).lexically_normal();
+    const fs::path data = args.data.empty() ? app / "data" : fs::absolute(args.data, ec).lexically_normal();
+    return RunApp(app, data, args.server, args, signals);
+  }
+
+  std::optional<fs::path> sample = FindSampleContent();
+  if (!sample) return Fail("cannot find the sample game (content/sample) beside the program or in its source tree");
+  TempFolder temp;
+  if (!temp.Create()) return Fail(std::string("cannot create a temporary folder: ") + std::strerror(errno));
+  std::string error;
+  if (!PrepareSample(*sample, temp.path(), error)) return Fail(error);
+
+  ContentServer server((temp.path() / "www").string());
+  if (!server.Start(0)) return Fail("cannot start the content server: " + server.error());
+  TerminalConsole::WriteLine("Sample game " + sample->string() + ": the app has version " + kBuiltInVersion +
+                             ", the content server " + server.url() + " has " + kServerVersion);
+  std::error_code ec;
+  const fs::path data = args.data.empty() ? temp.path() / "data" : fs::absolute(args.data, ec).lexically_normal();
+  int status = RunApp(temp.path() / "app", data, server.url(), args, signals);
+  server.Stop();
+  return status;
+}
+
+}  // namespace
+
+void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner) {
+  auto args = std::make_shared<RunArgs>();
+  auto* cmd = app.add_subcommand("run", "Run an application; with no --app, the sample game's update and game");
+  cmd->footer(kRunHelp);
+  cmd->add_option("--app", args->app, "app folder written by tolva pack --out")->type_name("DIR");
+  cmd->add_option("--data", args->data, "data folder: persistent files and preferences")->type_name("DIR");
+  cmd->add_option("--server", args->server, "content server address for the launcher (RunOptions.server)")
+      ->type_name("URL");
+  cmd->add_flag("--yes", args->yes, "answer every question at once");
+  cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many seconds with status 124 (0: no limit)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  AddCommonOptions(*cmd, options);
+  cmd->callback([&runner, args] { runner = [args] { return RunRun(*args); }; });
+}
+
+}  // namespace host

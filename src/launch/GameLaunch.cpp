@@ -1,0 +1,200 @@
+#include "src/launch/GameLaunch.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/app/Application.h"
+#include "engine/app/Screen.h"
+#include "engine/core/Format.h"
+#include "engine/log/Debug.h"
+#include "engine/reflect/ClassBuilder.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "engine/toolkit/Font.h"
+#include "engine/toolkit/FontManager.h"
+#include "engine/toolkit/RichTextOptions.h"
+#include "engine/toolkit/ToolkitConfig.h"
+#include "engine/toolkit/ToolkitObjectFactory.h"
+#include "src/assets/AssetBundleManager.h"
+#include "src/assets/AssetBundleUtility.h"
+#include "src/assets/ResourceWebRequester.h"
+#include "src/audio/AudioManager.h"
+#include "src/launch/BuildUtils.h"
+#include "src/launch/ChannelManager.h"
+#include "src/launch/Logger.h"
+#include "src/launch/LoggerHelper.h"
+#include "src/lua/LuaManager.h"
+#include "src/platform/GameUtility.h"
+#include "src/platform/SDKManager.h"
+#include "src/ui/MyGLoader.h"
+
+using AssetBundles::AssetBundleManager;
+
+void GameLaunch::Start() { StartCoroutine(StartupRoutine()); }
+
+void GameLaunch::ResetStartTime() { startTime_ = std::chrono::steady_clock::now(); }
+
+void GameLaunch::LogTiming(const char* step) const {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime_);
+  engine::Debug::Log(engine::Format(std::string(step) + " use {0}ms", static_cast<long long>(ms.count())));
+}
+
+void GameLaunch::ApplyEngineSettings() {
+  engine::Application::SetRunInBackground(true);
+  engine::Application::SetTargetFrameRate(120);
+  engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+}
+
+void GameLaunch::ApplyToolkitSettings() {
+  // A font missing from the built-in resources only costs a warning: the
+  // placeholder keeps the family registered.
+  engine::FontManager::RegisterFont(engine::Font::GetFont("simhei").raw(), "SimHei");
+  engine::FontManager::RegisterFont(engine::Font::GetFont("SOURCEHANSERIFCN-BOLD").raw(), "Source Han Serif CN");
+  engine::ToolkitObjectFactory::SetLoaderExtension<MyGLoader>();
+  engine::ToolkitConfig::SetLoaderErrorSign("ui://Common/ImgMissing");
+  engine::RichTextOptions::SetDefaultLinkUnderline(false);
+}
+
+engine::Routine GameLaunch::StartupRoutine() {
+  ApplyEngineSettings();
+  LoggerHelper::Instance()->Startup();
+  ApplyToolkitSettings();
+
+  ResetStartTime();
+  co_await InitAppVersion();
+  LogTiming("InitAppVersion");
+
+  ResetStartTime();
+  co_await InitPackageName();
+  LogTiming("InitPackageName");
+  if (!channelReady_) co_return;
+
+  ResetStartTime();
+  co_await AssetBundleManager::Instance()->Initialize();
+  LogTiming("AssetBundleManager Initialize");
+
+  co_await SDK::SDKManager::Instance()->Initialize();
+
+  LuaManager::Instance()->Startup();
+  luaManagerIsStartUp = true;
+  // Waits are built outside the co_await expression: GCC 12 destroys a
+  // lambda temporary inside one twice.
+  engine::WaitUntil started([this] { return luaManagerIsStartUp; });
+  co_await std::move(started);
+
+  AudioManager::Instance()->Startup();
+
+  ResetStartTime();
+  co_await LoadResidentBundle(launcherBundleName);
+  co_await LoadResidentBundle(LuaManager::Instance()->AssetbundleName());
+  LogTiming("LuaManager StartHotfix");
+
+  co_await InitUIRoot();
+
+  LuaManager* lua = LuaManager::Instance();
+  if (lua->isStarted()) {
+    lua->ReloadScript(launcherScriptName);
+  } else {
+    lua->set_isStarted(true);
+    lua->LoadScript(launcherScriptName);
+  }
+}
+
+engine::Routine GameLaunch::InitAppVersion() {
+  std::string builtIn;
+  std::shared_ptr<ResourceWebRequester> request = ResourceWebRequester::Get();
+  request->Init(BuildUtils::ResVersionFileName, AssetBundleUtility::GetAssetsFilePath(BuildUtils::ResVersionFileName),
+                true);
+  request->Start();
+  engine::WaitUntil done([request] {
+    request->Update();
+    return request->IsDone();
+  });
+  co_await std::move(done);
+  if (request->error().empty()) builtIn = request->text();
+  request->Dispose();
+
+  // Without a persistent-data folder the paths below would be relative to
+  // the working directory, whose "AssetBundles" folder is not ours to wipe.
+  if (engine::Application::persistentDataPath().empty()) {
+    engine::Debug::LogWarning("GameLaunch: no persistent-data folder; the built-in resource version is used as it is");
+    GameChannel::ChannelManager::instance().appVersion = builtIn;
+    co_return;
+  }
+  std::string installed;
+  const std::string installedPath = AssetBundleUtility::GetPersistentDataPath(BuildUtils::ResVersionFileName);
+  if (!installedPath.empty()) installed = GameUtility::SafeReadAllText(installedPath).value_or(std::string());
+
+  if (!installed.empty() && BuildUtils::CheckIsNewVersion(installed, builtIn)) {
+    // The installed resources predate this build: they are dropped with
+    // everything downloaded for them.
+    GameUtility::SafeDeleteDir(AssetBundleUtility::GetPersistentDataPath());
+  }
+  if (installed.empty()) {
+    if (GameUtility::CheckFileAndCreateDirWhenNeeded(installedPath))
+      GameUtility::SafeWriteAllText(installedPath, builtIn);
+    installed = builtIn;
+  }
+  GameChannel::ChannelManager::instance().appVersion = installed;
+}
+
+engine::Routine GameLaunch::InitPackageName() {
+  channelReady_ = false;
+  std::string packageName;
+  std::shared_ptr<ResourceWebRequester> request =
+      AssetBundleManager::Instance()->RequestAssetFileAsync(BuildUtils::PackageNameFileName, true);
+  if (request) {
+    co_await request;
+    if (request->error().empty()) packageName = request->text();
+    request->Dispose();
+  }
+  AssetBundleManager::SetManifestBundleName(packageName);
+  channelReady_ = InitChannel(packageName);
+}
+
+bool GameLaunch::InitChannel(const std::string& packageName) {
+  try {
+    GameChannel::ChannelManager::instance().Init(packageName);
+    return true;
+  } catch (const std::exception& e) {
+    Logger::LogError("GameLaunch: no channel for the package name '{0}': {1}", packageName, e.what());
+    return false;
+  }
+}
+
+engine::Routine GameLaunch::LoadResidentBundle(std::string assetbundleName) {
+  AssetBundleManager* manager = AssetBundleManager::Instance();
+  manager->SetAssetBundleResident(assetbundleName, true);
+  std::shared_ptr<BaseAssetBundleAsyncLoader> loader = manager->LoadAssetBundleAsync(assetbundleName);
+  if (!loader) co_return;
+  co_await loader;
+  loader->Dispose();
+}
+
+engine::Routine GameLaunch::InitUIRoot() {
+  if (engine::GameObject::Find("UIRoot")) co_return;
+  engine::Ref<engine::GameObjectTemplate> prefab;
+  std::shared_ptr<BaseAssetAsyncLoader> loader =
+      AssetBundleManager::Instance()->LoadAssetAsync(uirootPrefabPath, engine::TypeOf<engine::GameObjectTemplate>());
+  if (loader) {
+    co_await loader;
+    prefab = loader->asset.As<engine::GameObjectTemplate>();
+    loader->Dispose();
+  }
+  if (!prefab) {
+    Logger::LogError(std::string("LoadAssetAsync uirootPrefabPath err : ") + uirootPrefabPath);
+    co_return;
+  }
+  if (engine::Ref<engine::GameObject> root = prefab->Instantiate(nullptr)) root->set_name("UIRoot");
+}
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<GameLaunch>("", "GameLaunch")
+      .Base<Behaviour>()
+      .StaticProperty("uirootPrefabPath", [] { return std::string(GameLaunch::uirootPrefabPath); })
+      .Field("luaManagerIsStartUp", &GameLaunch::luaManagerIsStartUp)
+      .Field("launchPrefab", &GameLaunch::launchPrefab)
+      .Field("noticeTipPrefab", &GameLaunch::noticeTipPrefab)
+      .Field("updater", &GameLaunch::updater);
+}

@@ -1,0 +1,364 @@
+#include "src/update/AssetbundleUpdater.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "engine/core/Format.h"
+#include "engine/log/Debug.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/reflect/ClassBuilder.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/toolkit/GRoot.h"
+#include "engine/toolkit/UIPackage.h"
+#include "src/assets/AssetBundleManager.h"
+#include "src/assets/AssetBundleUtility.h"
+#include "src/assets/DownloadItem.h"
+#include "src/launch/BuildUtils.h"
+#include "src/launch/ChannelManager.h"
+#include "src/launch/Logger.h"
+#include "src/lua/LuaManager.h"
+#include "src/platform/GameUtility.h"
+#include "src/platform/SDKManager.h"
+#include "src/update/ResMapSignature.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long ElapsedMs(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+AssetBundles::AssetBundleManager* Bundles() { return AssetBundles::AssetBundleManager::Instance(); }
+
+// Fetched first, the last of them first of all (the download takes names from
+// the end of the list).
+constexpr const char* kPriorityNames[] = {"Test", "assetsmap_bytes.assetbundle", "lua.assetbundle",
+                                          "uipackages.login.assetbundle", "lua.launcher.assetbundle"};
+
+}  // namespace
+
+// ---- script operations ------------------------------------------------------
+
+void AssetbundleUpdater::StartR() {
+  appVersionPath = AssetBundleUtility::GetPersistentDataPath(BuildUtils::ResVersionFileName);
+  SetText("正在检测资源更新...");
+}
+
+void AssetbundleUpdater::GetTargetVersion(const std::string& file) { StartCoroutine(FetchTargetVersion(file)); }
+
+void AssetbundleUpdater::StartCheckUpdate() { StartCoroutine(CheckUpdate()); }
+
+void AssetbundleUpdater::clearAssetBundles() { StartCoroutine(coClearAssetBundles()); }
+
+// ---- talking to the launcher script -----------------------------------------
+
+void AssetbundleUpdater::RunLauncher(const std::string& statement, const std::optional<std::string>& value) {
+  LuaManager* lua = LuaManager::Instance();
+  LuaEnv* env = lua->GetLuaEnv();
+  if (value && env) env->SetGlobal(kValueGlobal, engine::Value(*value));
+  lua->SafeDoString(statement);
+  if (value && env) env->SetGlobal(kValueGlobal, engine::Value());
+}
+
+bool AssetbundleUpdater::LauncherFlagSet(const std::string& flag) {
+  LuaEnv* env = LuaManager::Instance()->GetLuaEnv();
+  if (!env) return false;
+  LuaTable launcher = env->Globals().GetTable("LauncherMain");
+  if (!launcher) return false;
+  try {
+    return !launcher.Get(flag).IsNil();
+  } catch (const std::exception&) {
+    return true;  // a value that can't cross into C++ is still a value
+  }
+}
+
+engine::Routine AssetbundleUpdater::WaitForLauncherFlag(std::string flag) {
+  while (!LauncherFlagSet(flag)) co_await engine::NextFrame();
+}
+
+void AssetbundleUpdater::SetText(const std::string& text) const {
+  if (cbSetText) cbSetText(text);
+}
+
+void AssetbundleUpdater::SetProgress(float value) const {
+  if (cbSetPrg) cbSetPrg(value);
+}
+
+void AssetbundleUpdater::SetVisible(bool visible) const {
+  if (cbSetVis) cbSetVis(visible);
+}
+
+// ---- fetching ---------------------------------------------------------------
+
+engine::Routine AssetbundleUpdater::Fetch(std::string file, std::shared_ptr<ResourceWebRequester>* out) {
+  // An empty ex_url: the content server address + file (none without an address, after its error line).
+  std::shared_ptr<ResourceWebRequester> requester = Bundles()->NewDownloadAssetFileAsync(file, std::string());
+  *out = requester;
+  if (!requester) co_return;
+  requester->Start();
+  while (true) {
+    requester->Update();
+    if (requester->IsDone()) break;
+    co_await engine::NextFrame();
+  }
+}
+
+engine::Routine AssetbundleUpdater::FetchTargetVersion(std::string file) {
+  while (true) {
+    std::shared_ptr<ResourceWebRequester> requester;
+    co_await Fetch(file, &requester);
+    if (requester && DownloadPass::Succeeded(*requester)) {
+      serverResVersion_ = requester->text();
+      requester->Dispose();
+      RunLauncher(std::string("LauncherMain.GetTargetVersionSuccess(") + kValueGlobal + ")", serverResVersion_);
+      co_return;
+    }
+    RunLauncher("LauncherMain.ShowCheck('网络错误','检测更新失败，请确认网络已经连接！','重试','IEnumerator')");
+    co_await WaitForLauncherFlag("IEnumerator");
+    if (requester) requester->Dispose();
+  }
+}
+
+std::optional<std::string> AssetbundleUpdater::PackagedPublicKey() {
+  const std::string path = AssetBundleUtility::GetStreamingAssetsFilePath(ResMapSignature::kPublicKeyFile);
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(path, ec)) return std::nullopt;
+  // Present but unreadable: an empty key, so no map passes rather than every map.
+  return GameUtility::SafeReadAllText(path).value_or(std::string());
+}
+
+engine::Routine AssetbundleUpdater::FetchServerMap(bool* parsed) {
+  *parsed = false;
+  const std::optional<std::string> publicKey = PackagedPublicKey();
+  while (true) {
+    const std::string file = "v" + serverResVersion_ + "/res_map.txt";
+    std::shared_ptr<ResourceWebRequester> requester;
+    co_await Fetch(file, &requester);
+    bool ok = requester && DownloadPass::Succeeded(*requester);
+    std::vector<uint8_t> map;
+    if (ok) map = requester->bytes();
+    if (requester) requester->Dispose();
+
+    if (ok && publicKey) {
+      std::shared_ptr<ResourceWebRequester> signature;
+      co_await Fetch(file + ResMapSignature::kSignatureSuffix, &signature);
+      ok = signature && DownloadPass::Succeeded(*signature) &&
+           ResMapSignature::Verify(map, signature->bytes(), *publicKey);
+      if (signature) signature->Dispose();
+      if (!ok) Logger::LogError("Resource map signature check failed: {0}", file);
+    }
+
+    if (ok) {
+      const std::string text(map.begin(), map.end());
+      *parsed = DownloadItem::ParseResMap(text, Bundles()->host_res_map);  // logs a format error itself
+      host_map = std::move(map);
+      co_return;
+    }
+    RunLauncher(std::string("LauncherMain.ShowCheck('网络错误',") + kValueGlobal + ",'重试','IEnumeratorResMap')",
+                engine::Format("获取{0}版本文件列表失败！", serverResVersion_));
+    co_await WaitForLauncherFlag("IEnumeratorResMap");
+  }
+}
+
+// ---- the check --------------------------------------------------------------
+
+void AssetbundleUpdater::BuildDownloadList() {
+  download.pref_str = engine::PlayerPrefs::GetString(download.recordKey(), "");
+  std::map<std::string, std::string> received;
+  DownloadPass::ParseRecords(download.pref_str, received);
+  const bool backgroundDone = engine::PlayerPrefs::GetInt("backgroundDownloaded", 0) == 1;
+
+  AssetBundles::AssetBundleManager* bundles = Bundles();
+  std::vector<std::string>& list = download.needDownloadList;
+  for (const DownloadItem& item : bundles->host_res_map) {
+    if (!backgroundDone && (item.flag & 1) != 0) continue;
+    auto done = received.find(item.name);
+    if (done != received.end() && done->second == item.md5) continue;
+    const DownloadItem* local = bundles->local_res_map.Find(item.name);
+    if (local && local->md5 == item.md5) continue;
+    list.push_back(item.name);
+  }
+
+  for (const char* name : kPriorityNames) {
+    auto it = std::find(list.begin(), list.end(), name);
+    if (it == list.end()) continue;
+    list.erase(it);
+    list.push_back(name);
+  }
+  totalFileNum = static_cast<int32_t>(list.size());
+}
+
+engine::Routine AssetbundleUpdater::CheckUpdate() {
+  bool parsed = false;
+  co_await FetchServerMap(&parsed);
+  if (!parsed) co_return;  // the map broke its format: the parser said where
+  BuildDownloadList();
+  download.SumDownloadSize(Bundles()->host_res_map);
+
+  if (download.needDownloadList.empty()) {
+    co_await UpdateFinish(false);
+    co_return;
+  }
+
+  RunLauncher(std::string("LauncherMain.ShowCheck('更新提示',") + kValueGlobal + ",'确定','IEnumerator')",
+              engine::Format("本次更新需要下载{0}资源！", SizeText(download.downloadSize)));
+  co_await WaitForLauncherFlag("IEnumerator");
+
+  SetText("正在更新资源...");
+  SetProgress(0);
+  SetVisible(true);
+  totalDownloadCount = static_cast<int32_t>(download.needDownloadList.size());
+  engine::Debug::LogFormat("{0} resources to update...", totalDownloadCount);
+
+  Clock::time_point start = Clock::now();
+  co_await DownloadAll();
+  engine::Debug::LogFormat("Update use {0}ms", ElapsedMs(start));
+
+  SetProgress(1);
+  start = Clock::now();
+  // UpdateFinish(true) in two steps: the launch scene replaces this
+  // component, so the timing line must be written before it is loaded.
+  InstallUpdate();
+  co_await RebuildClient();
+  engine::Debug::LogFormat("UpdateFinish use {0}ms", ElapsedMs(start));
+  LoadLaunchScene();
+}
+
+// ---- download ---------------------------------------------------------------
+
+engine::Routine AssetbundleUpdater::DownloadAll() {
+  while (true) {
+    download.Begin();
+    while (download.Running()) co_await engine::NextFrame();
+    if (download.needDownloadList.empty()) co_return;
+    RunLauncher("LauncherMain.ShowCheck('网络错误','游戏更新失败，请确认网络已经连接！','重试','IEnumerator')");
+    co_await WaitForLauncherFlag("IEnumerator");
+  }
+}
+
+void AssetbundleUpdater::Update() {
+  if (!download.isDownloading) return;
+  const ResMap& hostMap = Bundles()->host_res_map;
+  download.Step(hostMap, serverResVersion_);
+  SetProgress(download.Fraction(hostMap));
+  SetText(ProgressText());
+}
+
+std::string AssetbundleUpdater::ProgressText() const {
+  const ResMap& hostMap = Bundles()->host_res_map;
+  const float fraction = download.Fraction(hostMap);
+  const int32_t doneKilobytes = download.DoneKilobytes(hostMap);
+  const double percent = std::ceil(static_cast<double>(fraction * 100.0f));
+  const double doneMegabytes = std::ceil(doneKilobytes / 1024.0 * 10) / 10;
+  return "正在更新资源" + engine::ToText(percent) + "%(" + engine::ToText(doneMegabytes) + "M/" +
+         std::to_string(download.downloadSize / 1024) + "M)     文件数量(" +
+         std::to_string(download.DownLoadedList.size()) + "/" + std::to_string(totalFileNum) + ")";
+}
+
+std::string AssetbundleUpdater::SizeText(int32_t kilobytes) {
+  if (kilobytes < 1024) return std::to_string(kilobytes) + "K";
+  // One decimal, halves rounded away from zero; kilobytes * 10 / 1024 is exact in a double.
+  const long long tenths = static_cast<long long>(std::floor(kilobytes * 10.0 / 1024.0 + 0.5));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "M";
+}
+
+// ---- finish and clearing ----------------------------------------------------
+
+void AssetbundleUpdater::InstallUpdate() {
+  SetText("正在准备资源...");
+  if (appVersionPath.empty())
+    appVersionPath = AssetBundleUtility::GetPersistentDataPath(BuildUtils::ResVersionFileName);
+
+  // The map first, then the version, and the record of received files only
+  // once both are in place: a process killed in between leaves a state the
+  // next check resumes from (files already received are not fetched again).
+  bool installed = true;
+  if (!host_map.empty()) {
+    installed = GameUtility::SafeWriteAllBytes(AssetBundleUtility::GetPersistentDataPath("res_map.txt"), host_map);
+    host_map.clear();
+  }
+  installed = GameUtility::SafeWriteAllText(appVersionPath, serverResVersion_) && installed;
+  GameChannel::ChannelManager::instance().appVersion = serverResVersion_;
+  if (installed) {
+    download.pref_str.clear();
+    engine::PlayerPrefs::SetString(download.recordKey(), "");
+    engine::PlayerPrefs::Save();
+  } else {
+    Logger::LogError("UpdateFinish: version {0} could not be installed; the received files stay recorded",
+                     serverResVersion_);
+  }
+}
+
+engine::Routine AssetbundleUpdater::UpdateFinish(bool restart) {
+  InstallUpdate();
+  if (!restart) {
+    RunLauncher("LauncherMain.UpdateFinish(false)");
+    co_return;
+  }
+  co_await RebuildClient();
+  LoadLaunchScene();
+}
+
+engine::Routine AssetbundleUpdater::coClearAssetBundles() {
+  download.pref_str.clear();
+  engine::PlayerPrefs::SetString(download.recordKey(), "");
+  engine::PlayerPrefs::DeleteKey("backgroundlocalversion_map");
+  engine::PlayerPrefs::SetInt("backgroundDownloaded", 1);
+  engine::PlayerPrefs::Save();
+  GameUtility::SafeDeleteDir(AssetBundleUtility::GetPersistentDataPath());
+  co_await RebuildClient();
+  LoadLaunchScene();
+}
+
+engine::Routine AssetbundleUpdater::RebuildClient() {
+  AssetBundles::AssetBundleManager* bundles = Bundles();
+  co_await bundles->Cleanup();
+  co_await bundles->Initialize();
+  LuaManager::Instance()->Restart(true);
+  SDK::SDKManager::Instance()->Restart();
+  if (engine::GRoot* root = engine::GRoot::inst()) root->RemoveChildren(0, -1, true);
+  engine::UIPackage::RemoveAllPackages();
+}
+
+void AssetbundleUpdater::LoadLaunchScene() { engine::SceneManager::LoadSceneAsync(0); }
+
+// Script description.
+TOLVA_REFLECT {
+  using namespace engine;
+  using U = AssetbundleUpdater;
+  ClassBuilder<AssetbundleUpdater>("", "AssetbundleUpdater")
+      .Base<Behaviour>()
+      .Constant("MAX_DOWNLOAD_NUM", AssetbundleUpdater::MAX_DOWNLOAD_NUM)
+      .Method("SetDeleSetText", &U::SetDeleSetText, {"cb"})
+      .Method("SetDeleSetPrg", &U::SetDeleSetPrg, {"cb"})
+      .Method("SetDeleSetVis", &U::SetDeleSetVis, {"cb"})
+      .Field("cbSetText", &U::cbSetText)
+      .Field("cbSetPrg", &U::cbSetPrg)
+      .Field("cbSetVis", &U::cbSetVis)
+      .Method("StartR", &U::StartR)
+      .Method("isNeedUpdate", &U::isNeedUpdate)
+      .Method("GetTargetVersion", &U::GetTargetVersion, {"file"})
+      .Method("StartCheckUpdate", &U::StartCheckUpdate)
+      .Method("clearAssetBundles", &U::clearAssetBundles)
+      .Method("coClearAssetBundles", &U::coClearAssetBundles)
+      .Property("serverResVersion", [](const U& u) { return u.serverResVersion(); },
+                [](U& u, const std::string& v) { u.set_serverResVersion(v); })
+      .Field("appVersionPath", &U::appVersionPath)
+      .Field("totalFileNum", &U::totalFileNum)
+      .Field("totalDownloadCount", &U::totalDownloadCount)
+      .Property("needDownloadList", [](const U& u) { return u.download.needDownloadList; },
+                [](U& u, const std::vector<std::string>& v) { u.download.needDownloadList = v; })
+      .Property("DownLoadedList", [](const U& u) { return u.download.DownLoadedList; })
+      .Property("downloadSize", [](const U& u) { return u.download.downloadSize; })
+      .Property("isDownloading", [](const U& u) { return u.download.isDownloading; })
+      .Property("hasError", [](const U& u) { return u.download.hasError; })
+      .Property("pref_str", [](const U& u) { return u.download.pref_str; })
+      .Property("Time_OUT", [](const U& u) { return u.download.Time_OUT; },
+                [](U& u, float v) { u.download.Time_OUT = v; });
+}

@@ -1,0 +1,140 @@
+#pragma once
+// AssetbundleUpdater: brings the device's resources up to the content
+// server's version while the launcher screen is shown. The launcher script
+// drives it:
+//
+//   updater:SetDeleSetText(fn) / SetDeleSetPrg(fn) / SetDeleSetVis(fn)
+//   updater:StartR()                          -- "正在检测资源更新..."
+//   updater:GetTargetVersion("version.txt")   -- LauncherMain.GetTargetVersionSuccess(version)
+//   updater:StartCheckUpdate()                -- map, list, size prompt, download, finish, restart
+//
+// The check fetches "v" + serverResVersion + "/res_map.txt", lists every file
+// whose md5 differs from the device map and from the files an unfinished
+// update already received ("localversion_map"), asks the player to confirm the
+// size, runs download passes (DownloadPass, at most MAX_DOWNLOAD_NUM transfers)
+// until nothing is left, and finishes: installs the map and the version, then
+// rebuilds the bundle manager, replaces the Lua environment, resets the SDK
+// bridge, empties the UI and loads the launch scene again.
+//
+// Talking to the launcher script: prompts are LuaManager::SafeDoString
+// statements calling LauncherMain.ShowCheck; after each one the routine waits,
+// checking once per frame, until the LauncherMain field named by the prompt's
+// flag holds a value. A text that contains a server value (the version, a
+// size) reaches Lua as a string value in the global kValueGlobal, which the
+// statement names, never as script text.
+//
+// Signed maps: when the packaged bundle folder holds the public key file
+// (ResMapSignature::kPublicKeyFile), the check also fetches
+// "res_map.txt" + ResMapSignature::kSignatureSuffix from the same server folder
+// and accepts the map only with a valid signature; a missing or wrong one is a
+// failed map fetch (its retry prompt). The persistent folder is never asked
+// for the key, since downloads land there.
+//
+// Failures of the network are never final: every fetch is retried after a
+// prompt, as often as the player answers it.
+//
+// Ownership: a component on a launcher scene object; its routines stop with
+// it. The display callbacks are held by value and may be empty. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/routine/Routine.h"
+#include "engine/scene/Behaviour.h"
+#include "src/update/DownloadPass.h"
+
+class AssetbundleUpdater : public engine::Behaviour {
+ public:
+  static constexpr int MAX_DOWNLOAD_NUM = 5;
+  // The Lua global through which server texts reach the launcher's calls.
+  static constexpr const char* kValueGlobal = "AssetbundleUpdaterValue";
+
+  using TextCallback = std::function<void(std::string)>;
+  using ProgressCallback = std::function<void(float)>;
+  using VisibleCallback = std::function<void(bool)>;
+
+  // ---- offered to the launcher script ----
+  void SetDeleSetText(TextCallback cb) { cbSetText = std::move(cb); }
+  void SetDeleSetPrg(ProgressCallback cb) { cbSetPrg = std::move(cb); }
+  void SetDeleSetVis(VisibleCallback cb) { cbSetVis = std::move(cb); }
+  // Sets appVersionPath and shows "正在检测资源更新...".
+  void StartR();
+  bool isNeedUpdate() const { return true; }
+  // Starts the version fetch (FetchTargetVersion) as a routine on this component.
+  void GetTargetVersion(const std::string& file);
+  // Starts the update check (CheckUpdate) as a routine on this component.
+  void StartCheckUpdate();
+  // Starts coClearAssetBundles as a routine on this component.
+  void clearAssetBundles();
+  // Forgets every downloaded resource: the record preferences, the
+  // background flag (set to 1), the whole persistent bundle folder; then
+  // rebuilds and restarts as the finish does.
+  engine::Routine coClearAssetBundles();
+
+  // ---- the routines and steps behind them ----
+  // GET SERVER_RESOURCE_ADDR + file; the text becomes serverResVersion and is
+  // handed to LauncherMain.GetTargetVersionSuccess. Retried after a prompt.
+  engine::Routine FetchTargetVersion(std::string file);
+  engine::Routine CheckUpdate();
+  // Fills host_res_map and host_map from the server map (and checks its
+  // signature when a key is packaged). Retried after a prompt; false when the
+  // map breaks the resource map format (the check then stops).
+  engine::Routine FetchServerMap(bool* parsed);
+  // Appends the files to fetch to needDownloadList, the priority names last.
+  void BuildDownloadList();
+  // Runs download passes until none leaves failed files, with the retry
+  // prompt between them.
+  engine::Routine DownloadAll();
+  // Installs the map and the version; with `restart` also rebuilds the
+  // managers and loads the launch scene, else tells the script UpdateFinish(false).
+  engine::Routine UpdateFinish(bool restart);
+
+  // "512K" below 1024 kilobytes, else megabytes with one decimal, "1.5M".
+  static std::string SizeText(int32_t kilobytes);
+  // The status text of a running download.
+  std::string ProgressText() const;
+
+  void Update() override;
+
+  const std::string& serverResVersion() const { return serverResVersion_; }
+  void set_serverResVersion(std::string version) { serverResVersion_ = std::move(version); }
+
+  std::string appVersionPath;
+  int32_t totalFileNum = 0;
+  int32_t totalDownloadCount = 0;
+  // The raw server map, kept for the finish.
+  std::vector<uint8_t> host_map;
+  TextCallback cbSetText;
+  ProgressCallback cbSetPrg;
+  VisibleCallback cbSetVis;
+  // The lists, flags, size (kilobytes), Time_OUT and "localversion_map" text.
+  DownloadPass download{"localversion_map", MAX_DOWNLOAD_NUM};
+
+ private:
+  // Runs a LauncherMain statement; `value`, when given, is the string in
+  // kValueGlobal while it runs.
+  static void RunLauncher(const std::string& statement, const std::optional<std::string>& value = std::nullopt);
+  // True once LauncherMain[flag] holds a value.
+  static bool LauncherFlagSet(const std::string& flag);
+  static engine::Routine WaitForLauncherFlag(std::string flag);
+  // Steps 1 to 5 of the finish: status text, map, version, record emptied.
+  void InstallUpdate();
+  // The rebuild shared by the finish and the clearing: bundle manager data,
+  // Lua environment, SDK handlers, UI. The launch scene load follows it.
+  static engine::Routine RebuildClient();
+  static void LoadLaunchScene();
+  // Fetches `file` (below the content server address) to its end; empty when
+  // no request could be made.
+  static engine::Routine Fetch(std::string file, std::shared_ptr<ResourceWebRequester>* out);
+  // The packaged public key, when there is one (a key that can't be read
+  // is an empty text, which verifies nothing).
+  static std::optional<std::string> PackagedPublicKey();
+
+  void SetText(const std::string& text) const;
+  void SetProgress(float value) const;
+  void SetVisible(bool visible) const;
+
+  std::string serverResVersion_;
+};

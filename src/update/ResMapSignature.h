@@ -1,0 +1,24 @@
+#pragma once
+// ResMapSignature: Ed25519 signatures over the server's resource map, so a
+// client built with the public key never installs a map (and the code it
+// lists) that the key's owner didn't sign.
+//
+// Stateless helpers; keys travel as PEM texts and signatures as raw bytes.
+// Expected failures return false or empty and never throw.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ResMapSignature {
+ public:
+  static constexpr const char* kPublicKeyFile = "res_map.pub";   // PEM, in the app's streaming AssetBundles folder
+  static constexpr const char* kSignatureSuffix = ".sig";        // "res_map.txt.sig": the 64 raw signature bytes
+  // A fresh key pair as PEM texts (private PKCS#8, public SubjectPublicKeyInfo). False on failure.
+  static bool GenerateKeyPair(std::string& privatePem, std::string& publicPem);
+  // The public key PEM of a private key PEM; empty (and `error` set) when it is not an Ed25519 private key.
+  static std::string PublicKeyOf(const std::string& privatePem, std::string* error = nullptr);
+  // Empty (and `error` set) when the key is not an Ed25519 private key.
+  static std::vector<uint8_t> Sign(const std::vector<uint8_t>& data, const std::string& privatePem, std::string* error = nullptr);
+  // False for a bad key, a signature of the wrong size or one that doesn't match.
+  static bool Verify(const std::vector<uint8_t>& data, const std::vector<uint8_t>& signature, const std::string& publicKeyPem);
+};
