@@ -132,10 +132,10 @@ struct UpdateSet {
     std::error_code ec;
     fs::remove_all(root / "data", ec);
     fs::remove(root / "run.log", ec);
-    int status = RunProgram({tolva.string(), "run", "--app", (root / "app").string(), "--data",
-                             (root / "data").string(), "--server", url, "--yes", "--max-seconds", "600", "--log",
-                             (root / "run.log").string()},
-                            root / "run.out");
+    int status =
+        RunProgram({tolva.string(), "run", "--app", (root / "app").string(), "--data", (root / "data").string(),
+                    "--server", url, "--yes", "--max-seconds", "600", "--log", (root / "run.log").string()},
+                   root / "run.out");
     std::smatch m;
     const std::string log = ReadFile(root / "run.log");
     static const std::regex kUpdateLine("Update use ([0-9]+)ms");

@@ -59,8 +59,9 @@ constexpr int kScreenHeight = 1280;
 constexpr const char* kBuiltInVersion = "1.0.0";
 constexpr const char* kServerVersion = "1.0.1";
 // Appended to the newer copy's GameMain.lua, so the update visibly changes the game.
-constexpr const char* kUpdatedGreeting = "\n-- Added by tolva run for its demo update.\n"
-                                         "GameMain.news = \"This greeting came with the update to 1.0.1.\"\n";
+constexpr const char* kUpdatedGreeting =
+    "\n-- Added by tolva run for its demo update.\n"
+    "GameMain.news = \"This greeting came with the update to 1.0.1.\"\n";
 constexpr const char* kUpdatedCredits = "Updated in the background with version 1.0.1.\n";
 
 constexpr const char* kRunHelp = R"(

@@ -28,7 +28,6 @@
 #include "engine/scene/Transform.h"
 #include "engine/toolkit/GObject.h"
 #include "engine/toolkit/GRoot.h"
-#include "engine/toolkit/UIPackage.h"
 #include "engine/ui/Button.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleUtility.h"
@@ -40,7 +39,7 @@
 #include "src/platform/GameUtility.h"
 #include "src/platform/Md5.h"
 #include "src/platform/PackTool.h"
-#include "src/platform/SDKManager.h"
+#include "src/update/AssetbundleUpdater.h"
 
 using engine::GameObject;
 using engine::ReflectError;
@@ -278,14 +277,9 @@ bool LuaHelper::DelByPath(const std::string& path) {
 std::string LuaHelper::getResUrl() { return Setting::SERVER_RESOURCE_ADDR(); }
 
 engine::Routine LuaHelper::clearAssetBundles() {
+  // Unlike the updater's clearing, the update records in the preferences stay.
   GameUtility::SafeDeleteDir(AssetBundleUtility::GetPersistentDataPath());
-  AssetBundles::AssetBundleManager* bundles = AssetBundles::AssetBundleManager::Instance();
-  co_await bundles->Cleanup();
-  co_await bundles->Initialize();
-  LuaManager::Instance()->Restart(true);
-  SDK::SDKManager::Instance()->Restart();
-  if (engine::GRoot* root = engine::GRoot::inst()) root->RemoveChildren(0, -1, true);
-  engine::UIPackage::RemoveAllPackages();
+  co_await AssetbundleUpdater::RebuildClient();
   engine::SceneManager::LoadSceneAsync(0);
 }
 

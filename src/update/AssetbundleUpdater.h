@@ -68,6 +68,10 @@ class AssetbundleUpdater : public engine::Behaviour {
   void StartCheckUpdate();
   // Starts coClearAssetBundles as a routine on this component.
   void clearAssetBundles();
+  // After the downloaded resources changed: the bundle manager reloads its
+  // data, the Lua environment and the SDK bridge's handlers are replaced and
+  // the UI is emptied. The caller then loads the launch scene.
+  static engine::Routine RebuildClient();
   // Forgets every downloaded resource: the record preferences, the
   // background flag (set to 1), the whole persistent bundle folder; then
   // rebuilds and restarts as the finish does.
@@ -121,9 +125,6 @@ class AssetbundleUpdater : public engine::Behaviour {
   static engine::Routine WaitForLauncherFlag(std::string flag);
   // Steps 1 to 5 of the finish: status text, map, version, record emptied.
   void InstallUpdate();
-  // The rebuild shared by the finish and the clearing: bundle manager data,
-  // Lua environment, SDK handlers, UI. The launch scene load follows it.
-  static engine::Routine RebuildClient();
   static void LoadLaunchScene();
   // Fetches `file` (below the content server address) to its end; empty when
   // no request could be made.

@@ -37,6 +37,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkerSteps.h"
 
 extern char** environ;
 
@@ -145,13 +146,7 @@ class AssetsEndToEnd : public ::testing::Test {
 
   // Frames, with a little real time for the web worker, until `done`; bounded.
   bool StepUntil(const std::function<bool()>& done) {
-    return world_.StepUntil(
-        [&] {
-          if (done()) return true;
-          std::this_thread::sleep_for(1ms);
-          return false;
-        },
-        10000);
+    return tolva::test::StepUntilWithWorker(world_, done, 10000);
   }
   bool Run(engine::Routine routine) {
     engine::Coroutine c = manager_->StartCoroutine(std::move(routine));

@@ -22,6 +22,7 @@
 #include "engine/web/WebWorker.h"
 #include "tests/support/FramingPeer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WorkerSteps.h"
 
 
 namespace {
@@ -32,12 +33,7 @@ using namespace std::chrono_literals;
 
 // Bounded wait; tests assert on the outcome, never on how long it took.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return tolva::test::WaitFor(condition, limit);
 }
 
 bool WaitDone(const std::shared_ptr<WebRequest>& request) {

@@ -19,6 +19,7 @@
 #include "tests/support/BundleFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/WorkerSteps.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ class AssetBundleManagerTest : public ::testing::Test {
 
   // Steps frames (with a little real time for the web worker) until `done`.
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 5000) {
-    return world_.StepUntil(
-        [&] {
-          if (done()) return true;
-          std::this_thread::sleep_for(1ms);
-          return false;
-        },
-        maxFrames);
+    return tolva::test::StepUntilWithWorker(world_, done, maxFrames);
   }
   bool Run(engine::Routine routine) {
     engine::Coroutine c = manager_->StartCoroutine(std::move(routine));

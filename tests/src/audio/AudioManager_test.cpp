@@ -22,6 +22,7 @@
 #include "tests/support/BundleFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkerSteps.h"
 
 namespace {
 
@@ -68,13 +69,7 @@ class AudioManagerTest : public ::testing::Test {
 
   // Steps frames (with a little real time for the web worker) until `done`.
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 5000) {
-    return world_.StepUntil(
-        [&] {
-          if (done()) return true;
-          std::this_thread::sleep_for(1ms);
-          return false;
-        },
-        maxFrames);
+    return tolva::test::StepUntilWithWorker(world_, done, maxFrames);
   }
   // Loads the sound bundle, so its clips reach their players within the call.
   void PreloadSounds() {

@@ -32,6 +32,7 @@
 #include "src/ui/MyGLoader.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WorkerSteps.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ class GameLaunchTest : public ::testing::Test {
   std::string InstalledVersionPath() const { return app_.PersistentBundlePath("res_version.bytes"); }
 
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 5000) {
-    return world_.StepUntil(
-        [&] {
-          if (done()) return true;
-          std::this_thread::sleep_for(1ms);
-          return false;
-        },
-        maxFrames);
+    return tolva::test::StepUntilWithWorker(world_, done, maxFrames);
   }
   int Launches() const {
     LuaManager* lua = LuaManager::Instance();

@@ -18,6 +18,7 @@
 #include "src/launch/Setting.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/WorkerSteps.h"
 
 
 namespace {
@@ -26,12 +27,7 @@ using namespace std::chrono_literals;
 using engine::LogType;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return tolva::test::WaitFor(condition, limit);
 }
 
 // An error-report collector on loopback. While held, a POST stays unanswered

@@ -20,6 +20,7 @@
 #include "src/platform/StreamBufferPool.h"
 #include "tests/support/FramingPeer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WorkerSteps.h"
 
 // ---- allocation counting -------------------------------------------------------
 // Every allocation of the process while the flag is on, from any thread.
@@ -60,12 +61,7 @@ std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return tolva::test::WaitFor(condition, limit);
 }
 
 size_t CountEntries(const char* dir) {

@@ -19,6 +19,7 @@
 #include "engine/world/World.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/WorkerSteps.h"
 
 namespace {
 
@@ -92,13 +93,7 @@ class SimpleHttpTest : public ::testing::Test {
   }
   size_t Instances() { return world_.FindObjectsOfType<SimpleHttp>(true).size(); }
   bool StepUntil(const std::function<bool()>& done) {
-    return world_.StepUntil(
-        [&] {
-          if (done()) return true;
-          std::this_thread::sleep_for(1ms);
-          return false;
-        },
-        5000);
+    return tolva::test::StepUntilWithWorker(world_, done, 5000);
   }
 
   engine::World world_;

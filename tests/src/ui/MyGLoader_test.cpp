@@ -18,6 +18,7 @@
 #include "src/launch/Logger.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WorkerSteps.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ class MyGLoaderTest : public ::testing::Test {
   }
 
   bool StepUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    return world_.StepUntil(
-        [&] {
-          if (done()) return true;
-          std::this_thread::sleep_for(1ms);
-          return false;
-        },
-        maxFrames);
+    return tolva::test::StepUntilWithWorker(world_, done, maxFrames);
   }
   // Steps until nothing is loading any more.
   void Settle() {
