@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "src/platform/desktop/LittleGameHelperStandIn.h"
 
 #include <cstdint>
@@ -53,29 +55,6 @@ std::string RandomToken() {
   return token;
 }
 
-// A JSON string literal whose value is `text`.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // The answer reaches the scripts the way the device's does: queued on the
 // bridge and delivered to "SDKManager" in a later frame.
 void Answer(const char* method, std::string message) {
@@ -129,9 +108,12 @@ JavaClassDef MakeHelper(const std::string& name, const std::string& regTime) {
   c.StaticMethod("payment", [name](const JavaArgs& args) {
     Expect(name, "payment", args, Strings(10));
     // productName, productId, orderId, price, ...
-    Answer("OnPaymentCallback", "{\"result\":\"success\",\"orderId\":" + JsonString(args[2].As<std::string>()) +
-                                    ",\"productId\":" + JsonString(args[1].As<std::string>()) +
-                                    ",\"price\":" + JsonString(args[3].As<std::string>()) + "}");
+    nlohmann::ordered_json answer = {{"result", "success"},
+                                     {"orderId", args[2].As<std::string>()},
+                                     {"productId", args[1].As<std::string>()},
+                                     {"price", args[3].As<std::string>()}};
+    // Invalid UTF-8 from a script is replaced, not thrown.
+    Answer("OnPaymentCallback", answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     return JavaValue();
   });
   return c;
