@@ -26,6 +26,12 @@ class Button : public Behaviour, public IPointerClickHandler, public IPointerDow
   void OnPointerClick(PointerEventData& eventData) override;
   void OnPointerDown(PointerEventData& eventData) override;
 
+ protected:
+  // A destroyed button never clicks again, so its listeners go with it: they
+  // often hold references back to the objects that own the button, and
+  // keeping them would keep that whole cycle alive.
+  void OnDestroy() override { onClick_->RemoveAllListeners(); }
+
  private:
   std::shared_ptr<ButtonClickedEvent> onClick_ = std::make_shared<ButtonClickedEvent>();
   bool interactable_ = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(ButtonTest, OnlyAnActiveEnabledInteractableButtonClicks) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
-TEST_F(ButtonTest, ScriptsHoldTheEventSafelyPastTheButton) {
+TEST_F(ButtonTest, ScriptsHoldTheEventSafelyPastTheButtonWhoseListenersGoWithIt) {
   const TypeInfo* type = TypeRegistry::Get().Find("engine.Button");
   ASSERT_NE(type, nullptr);
   Value self(static_cast<Object*>(button));
@@ -81,21 +82,27 @@ TEST_F(ButtonTest, ScriptsHoldTheEventSafelyPastTheButton) {
   const TypeInfo* eventType = TypeRegistry::Get().Find("engine.ButtonClickedEvent");
   ASSERT_NE(eventType, nullptr);
   int clicks = 0;
-  Value listener = Value::FromFunction([&clicks](std::vector<Value>&) {
+  // A listener that holds a reference back to its button's object, as
+  // dialogs do: it must not keep the destroyed object alive.
+  auto held = std::make_shared<Ref<GameObject>>(go);
+  std::weak_ptr<Ref<GameObject>> watch = held;
+  Value listener = Value::FromFunction([&clicks, held](std::vector<Value>&) {
     ++clicks;
     return Value();
   });
+  held.reset();
   eventType->InvokeMethod("AddListener", onClick, std::vector<Value>{listener});
+  listener = Value();
   button->Press();
   EXPECT_EQ(clicks, 1);
 
   Object::DestroyImmediate(go.raw());
   go = nullptr;
   self = Value();
+  EXPECT_TRUE(watch.expired());
   // The button is gone; the script's handle to its event still works.
   eventType->InvokeMethod("Invoke", onClick, {});
-  EXPECT_EQ(clicks, 2);
-  eventType->InvokeMethod("RemoveAllListeners", onClick, {});
+  EXPECT_EQ(clicks, 1);
   EXPECT_EQ(eventType->GetProperty(onClick, "listenerCount").AsInteger(), 0);
 }
 
