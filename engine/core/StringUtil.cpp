@@ -1,5 +1,7 @@
 #include "engine/core/StringUtil.h"
 
+#include <cctype>
+
 namespace engine {
 
 std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator) {
@@ -18,6 +20,13 @@ std::vector<std::string_view> SplitString(std::string_view text, std::string_vie
     parts.push_back(text.substr(start, end - start));
     start = end + separator.size();
   }
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace engine

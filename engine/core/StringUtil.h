@@ -9,4 +9,7 @@ namespace engine {
 // gives three parts and "" gives one empty part.
 std::vector<std::string_view> SplitString(std::string_view text, std::string_view separator);
 
+// Equal when ASCII letters are compared without case (digests, flags).
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/StringUtil.h"
 #include "engine/reflect/ClassBuilder.h"
 
 namespace {
@@ -26,17 +27,10 @@ std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 std::optional<bool> ParseBool(std::string_view text) {
   std::string_view s = Trim(text);
-  if (EqualsNoCase(s, "true")) return true;
-  if (EqualsNoCase(s, "false")) return false;
+  if (engine::EqualsIgnoreCase(s, "true")) return true;
+  if (engine::EqualsIgnoreCase(s, "false")) return false;
   return std::nullopt;
 }
 

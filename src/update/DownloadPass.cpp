@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "engine/core/StringUtil.h"
 #include "engine/log/Debug.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/time/Time.h"
@@ -16,14 +19,6 @@
 #include "src/platform/Md5.h"
 
 namespace {
-
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // A server-map size as the sums use it: a negative size counts nothing.
 int64_t SizeOf(const ResMap& hostMap, const std::string& name) {
@@ -124,7 +119,7 @@ bool DownloadPass::Install(const ResourceWebRequester& requester, const ResMap& 
   const DownloadItem* item = hostMap.Find(name);
   if (item && IsMd5Text(item->md5)) {
     const std::string received = Md5::Get(bytes);
-    if (!EqualsIgnoreCase(received, item->md5)) {
+    if (!engine::EqualsIgnoreCase(received, item->md5)) {
       Logger::LogError("Downloaded file {0} does not match its md5: expected {1}, received {2}",
                        SafePath::Printable(name), item->md5, received);
       return false;
@@ -191,17 +186,10 @@ void DownloadPass::SumDownloadSize(const ResMap& hostMap) {
 }
 
 void DownloadPass::ParseRecords(const std::string& text, std::map<std::string, std::string>& into) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('|', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string part = text.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    const size_t comma = part.find(',');
-    if (comma == std::string::npos) continue;
-    const size_t next = part.find(',', comma + 1);
-    into[part.substr(0, comma)] = part.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+  for (std::string_view part : engine::SplitString(text, "|")) {
+    std::vector<std::string_view> fields = engine::SplitString(part, ",");
+    if (fields.size() < 2) continue;
+    into[std::string(fields[0])] = std::string(fields[1]);
   }
 }
 
