@@ -18,6 +18,11 @@ void AddCommonOptions(CLI::App& command, CommonOptions& options);
 // printing why) if one can't be honoured.
 bool ApplyCommonOptions(const CommonOptions& options);
 
+// Points the current world's application at an app folder made by
+// `tolva pack` (its StreamingAssets and built-in Resources) and, when `data`
+// isn't empty, at that persistent-data folder.
+void UseAppFolders(const std::string& app, const std::string& data);
+
 // A command returns the program's exit status.
 using CommandRunner = std::function<int()>;
 

@@ -1,7 +1,11 @@
+#include <filesystem>
 #include <iostream>
 
+#include "engine/app/Application.h"
 #include "engine/log/LogHub.h"
+#include "engine/resources/Resources.h"
 #include "host/Commands.h"
+#include "src/platform/ContentPacker.h"
 
 namespace host {
 
@@ -16,6 +20,14 @@ bool ApplyCommonOptions(const CommonOptions& options) {
     return false;
   }
   return true;
+}
+
+void UseAppFolders(const std::string& app, const std::string& data) {
+  const std::filesystem::path root(app);
+  engine::Application::SetDataPath(app);
+  engine::Application::SetStreamingAssetsPath((root / std::string(ContentPacker::StreamingAssetsFolder)).string());
+  engine::Resources::SetRoot((root / std::string(ContentPacker::ResourcesFolder)).string());
+  if (!data.empty()) engine::Application::SetPersistentDataPath(data);
 }
 
 }  // namespace host

@@ -35,10 +35,8 @@ int RunExec(const ExecArgs& args) {
   text << in.rdbuf();
 
   engine::World world;
-  engine::Application::SetDataPath(args.app);
-  engine::Application::SetStreamingAssetsPath((std::filesystem::path(args.app) / "StreamingAssets").string());
+  UseAppFolders(args.app, args.data);
   if (!args.data.empty()) {
-    engine::Application::SetPersistentDataPath(args.data);
     if (!engine::PlayerPrefs::Open(args.data)) {
       std::cerr << "tolva exec: cannot open the data folder " << args.data << "\n";
       return 1;

@@ -32,7 +32,6 @@
 #include "engine/java/JavaBridge.h"
 #include "engine/log/LogHub.h"
 #include "engine/prefs/PlayerPrefs.h"
-#include "engine/resources/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/world/World.h"
 #include "host/Commands.h"
@@ -307,10 +306,7 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   std::string error;
   {
     engine::World world;
-    engine::Application::SetDataPath(app.string());
-    engine::Application::SetStreamingAssetsPath((app / std::string(ContentPacker::StreamingAssetsFolder)).string());
-    engine::Application::SetPersistentDataPath(data.string());
-    engine::Resources::SetRoot((app / std::string(ContentPacker::ResourcesFolder)).string());
+    UseAppFolders(app.string(), data.string());
     engine::Screen::SetResolution(kScreenWidth, kScreenHeight);
     // The scripts' SDK calls reach desktop stand-ins of the phone's helper classes.
     RegisterLittleGameHelperStandIns(engine::JavaBridge::Of(world));
