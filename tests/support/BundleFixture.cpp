@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -66,6 +67,16 @@ std::string BundleFixture::StreamingBundlePath(std::string_view name) const {
 }
 std::string BundleFixture::PersistentBundlePath(std::string_view name) const {
   return Join(PersistentDataPath() + "/AssetBundles", name);
+}
+
+std::string BundleFixture::PersistentBundleBytes(std::string_view name) const {
+  return FileBytes(PersistentBundlePath(name));
+}
+
+std::string BundleFixture::FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 BundleFixture& BundleFixture::AddBundle(Bundle bundle) {

@@ -59,6 +59,10 @@ class BundleFixture {
   // The bundle folders, or a file in them.
   std::string StreamingBundlePath(std::string_view name = {}) const;
   std::string PersistentBundlePath(std::string_view name = {}) const;
+  // The bytes of a file in the persistent bundle folder, or "<missing>".
+  std::string PersistentBundleBytes(std::string_view name) const;
+  // The bytes of any file, or "<missing>".
+  static std::string FileBytes(const std::string& path);
 
   BundleFixture& AddBundle(Bundle bundle);
   BundleFixture& AddBundle(std::string name, std::vector<Asset> assets, std::vector<std::string> dependencies = {});

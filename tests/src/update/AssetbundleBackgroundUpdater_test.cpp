@@ -63,9 +63,7 @@ class AssetbundleBackgroundUpdaterTest : public ::testing::Test {
 
   bool Finished() const { return PlayerPrefs::GetInt("backgroundDownloaded") == 1; }
   std::string Installed(const std::string& name) const {
-    std::ifstream in(app_.PersistentBundlePath(name), std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return app_.PersistentBundleBytes(name);
   }
 
   engine::World world_;

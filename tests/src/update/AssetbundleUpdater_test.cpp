@@ -46,12 +46,6 @@ constexpr const char* kSizePrompt = "更新提示|本次更新需要下载{0}资
 constexpr const char* kDownloadRetry = "网络错误|游戏更新失败，请确认网络已经连接！|重试|IEnumerator";
 constexpr const char* kVersionRetry = "网络错误|检测更新失败，请确认网络已经连接！|重试|IEnumerator";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> BeginLines(const LogCapture& log) {
   std::vector<std::string> out;
   for (const std::string& text : log.Texts(engine::LogType::Log))
@@ -105,8 +99,8 @@ struct Scenario {
   }
 
   std::string ServerFolder() const { return next.root() + "/www/v1.0.1"; }
-  std::string ServerFile(const std::string& name) const { return ReadFile(ServerFolder() + "/" + name); }
-  std::string Installed(const std::string& name) const { return ReadFile(app.PersistentBundlePath(name)); }
+  std::string ServerFile(const std::string& name) const { return BundleFixture::FileBytes(ServerFolder() + "/" + name); }
+  std::string Installed(const std::string& name) const { return BundleFixture::FileBytes(app.PersistentBundlePath(name)); }
   bool Restarted() const { return engine::GameObject::Find("GameLaunch") != nullptr; }
   bool Prompted(size_t count) const { return launcher.Prompts().size() >= count; }
   // The size prompt for the changed files of 1.0.1.
@@ -237,7 +231,7 @@ TEST_F(AssetbundleUpdaterTest, NothingToDownloadFinishesWithoutRestart) {
   EXPECT_EQ(s.launcher.Calls(), std::vector<std::string>{"UpdateFinish:false"});
   EXPECT_TRUE(s.launcher.Prompts().empty());
   EXPECT_EQ(s.Installed("res_version.bytes"), "1.0.0");
-  EXPECT_EQ(s.Installed("res_map.txt"), ReadFile(s.app.StreamingBundlePath("res_map.txt")));
+  EXPECT_EQ(s.Installed("res_map.txt"), BundleFixture::FileBytes(s.app.StreamingBundlePath("res_map.txt")));
   s.world.StepFrames(3);
   EXPECT_FALSE(s.Restarted());
   EXPECT_TRUE(s.updater);

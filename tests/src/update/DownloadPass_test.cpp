@@ -79,9 +79,7 @@ class DownloadPassTest : public ::testing::Test {
 
   // The file's bytes in the persistent bundle folder, or "<missing>".
   std::string Persistent(const std::string& name) const {
-    std::ifstream in(app_.PersistentBundlePath(name), std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return app_.PersistentBundleBytes(name);
   }
 
   engine::World world_;
