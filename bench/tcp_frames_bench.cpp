@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/platform/QxTcpNetwork.h"
+#include "src/net/QxTcpNetwork.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <sstream>
 #include <string>
 
-#include "src/platform/ContentPacker.h"
-#include "src/platform/ContentServer.h"
+#include "host/tools/ContentPacker.h"
+#include "host/tools/ContentServer.h"
 #include "src/platform/Md5.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "src/platform/MessageQueue.h"
-#include "src/platform/QxTcpNetwork.h"
-#include "src/platform/StreamBufferPool.h"
+#include "src/net/MessageQueue.h"
+#include "src/net/QxTcpNetwork.h"
+#include "src/net/StreamBufferPool.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/log/LogHub.h"
 #include "engine/resources/Resources.h"
 #include "host/Commands.h"
-#include "src/platform/ContentPacker.h"
+#include "host/tools/ContentPacker.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "host/Commands.h"
-#include "src/platform/ContentPacker.h"
+#include "host/tools/ContentPacker.h"
 #include "src/platform/PackTool.h"
 #include "src/update/ResMapSignature.h"
 

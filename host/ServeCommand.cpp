@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/Commands.h"
-#include "src/platform/ContentServer.h"
+#include "host/tools/ContentServer.h"
 
 namespace host {
 

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+// Defined by the runtime library alone, which links the engine and shell
+// archives whole. A program that links the engine archive by itself would
+// drop every class description that nothing names; it fails to link instead.
+extern "C" const int tolva_runtime_links_whole_archives;
+
 namespace engine {
 
 TypeRegistry& TypeRegistry::Get() {
   // Function-local: registration blocks of other files run during static
   // initialisation, in no particular order.
   static TypeRegistry registry;
+  // Reading the value keeps the reference to the symbol in every build type.
+  static const bool linkedWhole = tolva_runtime_links_whole_archives == 1;
+  (void)linkedWhole;
   return registry;
 }
 

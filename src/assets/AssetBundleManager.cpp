@@ -7,8 +7,8 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/DownloadItem.h"
-#include "src/launch/Logger.h"
-#include "src/launch/Setting.h"
+#include "src/core/Logger.h"
+#include "src/core/Setting.h"
 
 namespace AssetBundles {
 

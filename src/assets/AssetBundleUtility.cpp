@@ -7,7 +7,7 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleConfig.h"
 #include "src/assets/SafePath.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/SafePath.h"
 #include "engine/core/StringUtil.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 
 AssetsPathMapping::AssetsPathMapping()

@@ -9,7 +9,7 @@
 #include "src/assets/ResMap.h"
 #include "src/assets/SafePath.h"
 #include "engine/core/StringUtil.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 namespace {
 

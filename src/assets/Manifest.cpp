@@ -5,7 +5,7 @@
 
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleUtility.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/platform/GameUtility.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "src/assets/AssetBundleManager.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 namespace {
 constexpr const char* kVolMusic = "volMusic";

@@ -19,13 +19,13 @@
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/ResourceWebRequester.h"
 #include "src/audio/AudioManager.h"
-#include "src/launch/BuildUtils.h"
-#include "src/launch/ChannelManager.h"
-#include "src/launch/Logger.h"
-#include "src/launch/LoggerHelper.h"
+#include "src/core/BuildUtils.h"
+#include "src/core/ChannelManager.h"
+#include "src/core/Logger.h"
+#include "src/core/LoggerHelper.h"
 #include "src/lua/LuaManager.h"
 #include "src/platform/GameUtility.h"
-#include "src/platform/SDKManager.h"
+#include "src/sdk/SDKManager.h"
 #include "src/ui/MyGLoader.h"
 
 using AssetBundles::AssetBundleManager;

@@ -7,7 +7,7 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleUtility.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/LuaUpdater.h"
 #include "src/lua/modules/LuaPackModule.h"
 #include "src/lua/modules/LuaPbModule.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/reflect/ClassBuilder.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/LuaManager.h"
 #include "src/lua/binding/LuaEnv.h"
 

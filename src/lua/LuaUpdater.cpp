@@ -2,7 +2,7 @@
 
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/time/Time.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/binding/LuaEnv.h"
 
 void LuaUpdater::Restart(LuaEnv* luaEnv) {

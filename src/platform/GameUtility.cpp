@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "engine/app/Application.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 namespace fs = std::filesystem;
 

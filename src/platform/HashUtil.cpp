@@ -10,7 +10,7 @@
 #include <memory>
 #include <system_error>
 
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 namespace {
 

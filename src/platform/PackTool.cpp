@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/platform/GameUtility.h"
 #include "tolva/BuildConfig.h"
 

@@ -7,7 +7,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/toolkit/ToolkitTexture.h"
 #include "src/assets/AssetBundleManager.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 MyGLoader::MyGLoader() : self_(std::make_shared<MyGLoader*>(this)) {}
 

@@ -6,8 +6,8 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleManager.h"
-#include "src/launch/Logger.h"
-#include "src/launch/Setting.h"
+#include "src/core/Logger.h"
+#include "src/core/Setting.h"
 #include "src/lua/LuaManager.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/DownloadItem.h"
-#include "src/launch/BuildUtils.h"
-#include "src/launch/ChannelManager.h"
-#include "src/launch/Logger.h"
+#include "src/core/BuildUtils.h"
+#include "src/core/ChannelManager.h"
+#include "src/core/Logger.h"
 #include "src/lua/LuaManager.h"
 #include "src/platform/GameUtility.h"
-#include "src/platform/SDKManager.h"
+#include "src/sdk/SDKManager.h"
 #include "src/update/ResMapSignature.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/SafePath.h"
-#include "src/launch/Logger.h"
-#include "src/launch/Setting.h"
+#include "src/core/Logger.h"
+#include "src/core/Setting.h"
 #include "src/platform/GameUtility.h"
 #include "src/platform/Md5.h"
 

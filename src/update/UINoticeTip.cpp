@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/scene/Transform.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 
 namespace {
 

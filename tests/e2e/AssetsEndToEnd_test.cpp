@@ -31,7 +31,7 @@
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/DownloadItem.h"
 #include "src/assets/ResMap.h"
-#include "src/launch/Setting.h"
+#include "src/core/Setting.h"
 #include "src/platform/GameUtility.h"
 #include "src/platform/PackTool.h"
 #include "tests/support/LogCapture.h"

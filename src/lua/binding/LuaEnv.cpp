@@ -5,7 +5,7 @@
 
 #include "engine/log/Debug.h"
 #include "engine/reflect/ReflectError.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/binding/LuaClassExport.h"
 #include "src/lua/binding/LuaConvert.h"
 #include "src/lua/binding/LuaEnvCore.h"

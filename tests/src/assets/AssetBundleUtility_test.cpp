@@ -11,7 +11,7 @@
 
 #include "engine/world/World.h"
 #include "engine/reflect/TypeRegistry.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "tests/support/LogCapture.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "tests/support/LogCapture.h"
 

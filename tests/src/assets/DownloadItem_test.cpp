@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "src/assets/ResMap.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "tests/support/LogCapture.h"
 
 using tolva::test::LogCapture;

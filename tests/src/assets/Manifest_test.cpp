@@ -12,7 +12,7 @@
 #include "engine/bundle/BundleWriter.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/world/World.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "tests/support/LogCapture.h"
 
 namespace fs = std::filesystem;

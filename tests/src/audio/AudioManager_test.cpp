@@ -16,7 +16,7 @@
 #include "src/assets/AssetAsyncLoader.h"
 #include "src/assets/AssetBundleAsyncLoader.h"
 #include "src/assets/AssetBundleManager.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/binding/LuaEnv.h"
 #include "tests/engine/assets/AssetFixtures.h"
 #include "tests/support/BundleFixture.h"

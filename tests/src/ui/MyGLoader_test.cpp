@@ -15,7 +15,7 @@
 #include "engine/toolkit/ToolkitObjectFactory.h"
 #include "engine/world/World.h"
 #include "src/assets/AssetBundleManager.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorkerSteps.h"

@@ -12,7 +12,7 @@
 #include "engine/world/World.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/DownloadItem.h"
-#include "src/launch/Setting.h"
+#include "src/core/Setting.h"
 #include "src/lua/LuaManager.h"
 #include "src/platform/Md5.h"
 #include "tests/support/BundleFixture.h"

@@ -15,7 +15,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/world/World.h"
 #include "src/assets/DownloadItem.h"
-#include "src/launch/Setting.h"
+#include "src/core/Setting.h"
 #include "src/platform/Md5.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/FaultyContentServer.h"

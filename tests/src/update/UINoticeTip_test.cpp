@@ -9,7 +9,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/Transform.h"
 #include "engine/world/World.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/binding/LuaEnv.h"
 #include "tests/support/LogCapture.h"
 

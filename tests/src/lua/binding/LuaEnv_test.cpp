@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/reflect/ClassBuilder.h"
-#include "src/launch/Logger.h"
+#include "src/core/Logger.h"
 #include "src/lua/binding/LuaErrors.h"
 #include "tests/src/lua/binding/LuaBindingFixture.h"
 

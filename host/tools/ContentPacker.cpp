@@ -1,0 +1,573 @@
+#include "host/tools/ContentPacker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
+
+#include "engine/assets/AudioClip.h"
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Sprite.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/bundle/AssetBundleManifest.h"
+#include "engine/bundle/BundleFormat.h"
+#include "engine/bundle/BundleWriter.h"
+#include "engine/bundle/Hash128.h"
+#include "src/assets/AssetBundleConfig.h"
+#include "src/assets/AssetBundleUtility.h"
+#include "src/assets/AssetsPathMapping.h"
+#include "src/assets/SafePath.h"
+#include "src/core/BuildUtils.h"
+#include "src/core/Logger.h"
+#include "src/platform/GameUtility.h"
+#include "src/platform/Md5.h"
+#include "host/tools/PackConfig.h"
+#include "src/platform/PackTool.h"
+#include "host/tools/StagedFolder.h"
+#include "src/update/ResMapSignature.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using engine::AssetType;
+
+namespace {
+
+constexpr std::string_view kScenesFolder = "Scenes";
+constexpr std::string_view kSceneListName = "scenes.json";
+constexpr std::string_view kLaunchSceneName = "Launch.scene.json";
+// The launch scene of an app whose content brings no scenes: one object
+// carrying the start-up component.
+constexpr std::string_view kLaunchScene =
+    "{\"objects\": [{\"name\": \"GameLaunch\", \"components\": [{\"type\": \"GameLaunch\"}]}]}\n";
+constexpr std::string_view kSceneList = "{\"scenes\": [\"Launch.scene.json\"]}\n";
+
+struct Asset {
+  std::string source;       // below Assets/AssetsPackage, as on disk
+  std::string packagePath;  // as packed
+  std::string bundle;
+  AssetType type = AssetType::TextAsset;
+  Bytes data;
+};
+
+struct TextureSize {
+  std::string bundle;
+  int width = 0;
+  int height = 0;
+};
+
+using Files = std::map<std::string, Bytes>;  // relative path -> bytes, sorted
+
+Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+fs::path ContentPath(const std::string& contentDir, std::string_view rel) { return fs::path(contentDir) / rel; }
+
+// Absolute and normalised, links resolved as far as the path exists, without a trailing "/".
+fs::path Resolved(const fs::path& path) {
+  std::error_code ec;
+  fs::path out = fs::weakly_canonical(fs::absolute(path, ec), ec).lexically_normal();
+  if (out.filename().empty() && out.has_parent_path()) out = out.parent_path();
+  return out;
+}
+
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return o == outer.end();
+}
+
+bool Overlap(const fs::path& a, const fs::path& b) { return Within(a, b) || Within(b, a); }
+
+// Regular files below `root` as sorted "/"-separated relative paths. Folders
+// reached through links are not entered, so a link loop can't trap the walk.
+bool ListFiles(const fs::path& root, bool skipHidden, std::vector<std::string>& out, std::string& error) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, ec);
+  for (fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (skipHidden && it->path().filename().string().starts_with(".")) {
+      if (it->is_directory(typeError)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(typeError)) out.push_back(it->path().lexically_relative(root).generic_string());
+  }
+  if (ec) {
+    error = "cannot list " + root.string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(out.begin(), out.end());
+  return true;
+}
+
+bool ReadFile(const fs::path& path, Bytes& out, std::string& error) {
+  auto bytes = GameUtility::SafeReadAllBytes(path.string());
+  if (!bytes) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  out = std::move(*bytes);
+  return true;
+}
+
+std::string BundleNameOf(std::string_view packagePath) {
+  return AssetBundleUtility::AssetBundlePathToAssetBundleName(AssetBundleUtility::PackagePathToAssetsPath(packagePath))
+      .value_or(std::string());
+}
+
+bool IsScrambled(std::string_view name) {
+  return name.ends_with(AssetBundleConfig::AssetBundleSuffix) && name.find("_uc_") == std::string_view::npos;
+}
+
+std::string Parent(std::string_view path) {
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+// One pack run's working state; every step returns false with `error` set.
+class Packing {
+ public:
+  // `signKey` and `publicKey` are empty for an unsigned pack.
+  Packing(const ContentPacker::Options& options, const std::string& signKey, const std::string& publicKey,
+          std::string& error)
+      : options_(options), signKey_(signKey), publicKey_(publicKey), error_(error) {}
+
+  bool Run(ContentPacker::Result& result) {
+    auto config = PackConfig::Load(options_.contentDir, error_);
+    if (!config) return false;
+    config_ = std::move(*config);
+    Files bundleFolder;
+    return CollectAssets() && BuildSprites() && CheckPackagePaths() && CheckConfigNames() &&
+           BuildBundleFolder(bundleFolder, result) && SignResMap() && Write(bundleFolder, result);
+  }
+
+ private:
+  bool Fail(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  const PackConfig::BundleRule* RuleFor(const std::string& source) const {
+    const PackConfig::BundleRule* best = nullptr;
+    for (const auto& rule : config_.bundles)
+      if ((source == rule.path || source.starts_with(rule.path + "/")) &&
+          (!best || rule.path.size() > best->path.size()))
+        best = &rule;
+    return best;
+  }
+
+  bool AssignBundle(Asset& asset, std::map<const PackConfig::BundleRule*, int>& ruleUse) {
+    std::string origin;  // what the name comes from, for the error line
+    if (const auto* rule = RuleFor(asset.source)) {
+      ++ruleUse[rule];
+      asset.bundle = rule->name.empty() ? BundleNameOf(rule->path) : rule->name;
+      origin = "the pack.json rule for " + rule->path;
+    } else {
+      // Files at the top of the package have no folder to share a bundle with.
+      const std::string folder = Parent(asset.source);
+      asset.bundle = BundleNameOf(folder.empty() ? asset.source : folder);
+      origin = folder.empty() ? asset.source : "the folder " + folder;
+    }
+    if (!PackConfig::IsValidBundleName(asset.bundle))
+      return Fail(origin + " gives the bundle name " + SafePath::Printable(asset.bundle) + ", which can't name a file");
+    if (asset.bundle == pathMap_.AssetbundleName())
+      return Fail(origin + " gives the bundle name " + asset.bundle + ", which is reserved for the path map");
+    return true;
+  }
+
+  bool MakeAsset(Asset& asset) {
+    const fs::path file = ContentPath(options_.contentDir, "Assets/AssetsPackage") / asset.source;
+    if (!ReadFile(file, asset.data, error_)) return false;
+    const std::string ext = GameUtility::GetFileExtension(asset.source);
+    asset.packagePath = asset.source;
+    std::string why;
+    if (ext == ".lua") {
+      asset.packagePath += ".bytes";
+    } else if (ext == ".png") {
+      asset.type = AssetType::Texture2D;
+      auto texture = engine::Texture2D::DecodePNG(asset.data, asset.source, why);
+      if (!texture) return Fail(asset.source + ": not a usable PNG: " + why);
+      textures_[asset.packagePath] = {asset.bundle, texture->width(), texture->height()};
+    } else if (ext == ".sprite") {
+      asset.type = AssetType::Sprite;  // finished by BuildSprites once every texture is known
+    } else if (ext == ".wav" || ext == ".ogg") {
+      asset.type = AssetType::AudioClip;
+      if (!engine::AudioClip::Decode(asset.data, asset.source, why))
+        return Fail(asset.source + ": not a usable sound: " + why);
+    } else if (ext == ".prefab" || ext == ".json") {
+      asset.type = AssetType::GameObjectTemplate;
+      if (!engine::GameObjectTemplate::Parse(asset.data, asset.source, why))
+        return Fail(asset.source + ": not an object template: " + why +
+                    " (a data file that is no template can be packed as \".bytes\" or \".txt\")");
+    }
+    if (!engine::BundleFormat::CheckAssetPath(AssetBundleUtility::PackagePathToAssetsPath(asset.packagePath), why))
+      return Fail(asset.source + ": " + why);
+    return true;
+  }
+
+  bool CollectAssets() {
+    const fs::path root = ContentPath(options_.contentDir, "Assets/AssetsPackage");
+    std::vector<std::string> sources;
+    if (!ListFiles(root, true, sources, error_)) return false;
+    std::map<const PackConfig::BundleRule*, int> ruleUse;
+    for (const std::string& source : sources) {
+      // The path map and the resource map split their lines at "," and LF.
+      if (!SafePath::IsSafeRelativePath(source) || source.find(',') != std::string::npos)
+        return Fail("the file name " + SafePath::Printable(source) +
+                    " can't be packed (no \",\" or control characters)");
+      Asset asset;
+      asset.source = source;
+      if (!AssignBundle(asset, ruleUse) || !MakeAsset(asset)) return false;
+      assets_.push_back(std::move(asset));
+    }
+    for (const auto& rule : config_.bundles)
+      if (!ruleUse.count(&rule))
+        return Fail("pack.json: the rule for " + SafePath::Printable(rule.path) +
+                    " takes no file of Assets/AssetsPackage");
+    if (assets_.empty()) return Fail("Assets/AssetsPackage holds no file to pack");
+    return true;
+  }
+
+  bool BuildSprites() {
+    for (Asset& asset : assets_) {
+      if (asset.type != AssetType::Sprite) continue;
+      const auto fail = [&](const std::string& why) { return Fail(asset.source + ": " + why); };
+      nlohmann::json doc = nlohmann::json::parse(asset.data.begin(), asset.data.end(), nullptr, false);
+      if (doc.is_discarded() || !doc.is_object()) return fail("a sprite description is a JSON object");
+      std::string texture = asset.source.substr(0, asset.source.rfind('.')) + ".png";
+      if (auto t = doc.find("texture"); t != doc.end()) {
+        if (!t->is_string()) return fail("\"texture\" is not a file name");
+        const std::string folder = Parent(asset.source);
+        texture = folder.empty() ? t->get<std::string>() : folder + "/" + t->get<std::string>();
+      }
+      auto found = textures_.find(texture);
+      if (!SafePath::IsSafeRelativePath(texture) || found == textures_.end())
+        return fail("its texture " + SafePath::Printable(texture) + " is not a PNG of the content");
+      if (found->second.bundle != asset.bundle)
+        return fail("its texture " + texture + " is packed into " + found->second.bundle + ", not into " +
+                    asset.bundle + " with the sprite");
+      doc["texture"] = AssetBundleUtility::PackagePathToAssetsPath(texture);
+      std::string why;
+      const std::string json = doc.dump();
+      auto description = engine::Sprite::ParseDescription(ToBytes(json), why);
+      if (!description) return fail(why);
+      // A stand-in of the texture's size checks the rectangle, pivot and scale.
+      const auto& size = found->second;
+      engine::Rect rect = description->rect.value_or(
+          engine::Rect(0, 0, static_cast<float>(size.width), static_cast<float>(size.height)));
+      auto probe = engine::MakeRef<engine::Texture2D>(size.width, size.height, texture);
+      if (!engine::Sprite::Create(probe, rect, description->pivot, description->pixelsPerUnit, asset.source, why))
+        return fail(why);
+      asset.data = ToBytes(engine::Sprite::EncodeDescription(*description));
+    }
+    return true;
+  }
+
+  bool CheckPackagePaths() {
+    std::map<std::string, std::string> owner{{std::string(AssetBundleConfig::AssetsPathMapFileName), "the path map"}};
+    for (const Asset& asset : assets_) {
+      auto [it, added] = owner.emplace(asset.packagePath, asset.source);
+      if (!added)
+        return Fail(asset.source + " would be packed as " + asset.packagePath + ", which " + it->second +
+                    " takes already");
+    }
+    return true;
+  }
+
+  bool CheckConfigNames() {
+    for (const Asset& asset : assets_) bundleNames_.insert(asset.bundle);
+    const auto known = [&](const std::string& name, const std::string& where) {
+      if (bundleNames_.count(name)) return true;
+      return Fail("pack.json: " + where + ": " + name + " is no bundle of this content");
+    };
+    for (const auto& name : config_.background)
+      if (!known(name, "/background")) return false;
+    for (const auto& [bundle, dependencies] : config_.dependencies) {
+      if (!known(bundle, "/dependencies")) return false;
+      for (const auto& dependency : dependencies)
+        if (!known(dependency, "/dependencies/" + bundle)) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::string> DependenciesOf(const std::string& bundle) const {
+    std::vector<std::string> out;
+    for (const auto& [name, list] : config_.dependencies)
+      if (name == bundle)
+        for (const auto& d : list)
+          if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    return out;
+  }
+
+  bool BuildBundleFolder(Files& folder, ContentPacker::Result& result) {
+    std::map<std::string, engine::BundleWriter> writers;
+    std::vector<const Asset*> mapOrder;
+    for (const Asset& asset : assets_) {
+      if (!writers[asset.bundle].Add(AssetBundleUtility::PackagePathToAssetsPath(asset.packagePath), asset.type,
+                                     asset.data))
+        return Fail("cannot add " + asset.source + " to " + asset.bundle);
+      mapOrder.push_back(&asset);
+    }
+    // The path map lists every packed asset, itself included, grouped by bundle.
+    std::string map;
+    std::stable_sort(mapOrder.begin(), mapOrder.end(),
+                     [](const Asset* a, const Asset* b) { return a->bundle < b->bundle; });
+    for (const Asset* asset : mapOrder) map += asset->bundle + "," + asset->packagePath + "\n";
+    map += pathMap_.AssetbundleName() + "," + std::string(AssetBundleConfig::AssetsPathMapFileName) + "\n";
+    if (!writers[pathMap_.AssetbundleName()].Add(pathMap_.AssetName(), AssetType::TextAsset, std::string_view(map)))
+      return Fail("cannot add the path map to " + pathMap_.AssetbundleName());
+
+    std::vector<engine::AssetBundleManifest::BundleInfo> infos;
+    for (const auto& [name, writer] : writers) {
+      Bytes bytes = writer.Build();
+      infos.push_back({name, engine::Hash128::Compute(bytes), "", DependenciesOf(name)});
+      folder[name] = std::move(bytes);
+      result.bundles.push_back(name);
+    }
+    engine::AssetBundleManifest manifest(std::move(infos));
+    engine::BundleWriter manifestWriter;
+    if (!manifestWriter.Add(std::string(engine::AssetBundleManifest::kAssetName), AssetType::AssetBundleManifest,
+                            std::string_view(manifest.ToJson())))
+      return Fail("cannot build the manifest bundle");
+    folder[options_.packageName] = manifestWriter.Build();
+
+    std::string sizes;
+    for (auto& [name, bytes] : folder) {
+      sizes += name + "," + std::to_string(bytes.size()) + "\n";
+      if (IsScrambled(name)) PackTool::SimpleEncrypt(bytes);
+    }
+    folder[BuildUtils::PackageNameFileName] = ToBytes(options_.packageName);
+    folder[BuildUtils::AssetBundlesSizeFileName] = ToBytes(sizes);
+
+    const std::set<std::string> background(config_.background.begin(), config_.background.end());
+    std::string resMap;
+    for (const auto& [name, bytes] : folder) {
+      if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return Fail(name + " is larger than a resource map can describe (2 GiB)");
+      DownloadItem item(name, Md5::Get(bytes), static_cast<int32_t>(bytes.size()), background.count(name) ? 1 : 0);
+      resMap += item.name + "," + item.md5 + "," + std::to_string(item.size) + "," + std::to_string(item.flag) + "\n";
+      result.files.push_back(std::move(item));
+    }
+    resMap_ = ToBytes(resMap);
+    return true;
+  }
+
+  bool SignResMap() {
+    if (signKey_.empty()) return true;
+    std::string why;
+    signature_ = ResMapSignature::Sign(resMap_, signKey_, &why);
+    if (signature_.empty()) return Fail("cannot sign res_map.txt: " + why);
+    // A signature the client would reject must not be published.
+    if (!ResMapSignature::Verify(resMap_, signature_, publicKey_))
+      return Fail("the signature of res_map.txt does not verify with its own public key");
+    return true;
+  }
+
+  bool CollectResources(Files& out) {
+    const fs::path root = ContentPath(options_.contentDir, ContentPacker::ResourcesFolder);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return true;
+    std::vector<std::string> files;
+    if (!ListFiles(root, false, files, error_)) return false;
+    for (const auto& rel : files)
+      if (!ReadFile(root / rel, out[rel], error_)) return false;
+    return true;
+  }
+
+  bool CollectScenes(Files& out) {
+    const fs::path root = ContentPath(options_.contentDir, kScenesFolder);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+      out[std::string(kSceneListName)] = ToBytes(kSceneList);
+      out[std::string(kLaunchSceneName)] = ToBytes(kLaunchScene);
+      return true;
+    }
+    std::vector<std::string> files;
+    if (!ListFiles(root, true, files, error_)) return false;
+    for (const auto& rel : files)
+      if (!ReadFile(root / rel, out[rel], error_)) return false;
+    const std::string listName = "Scenes/" + std::string(kSceneListName);
+    auto list = out.find(std::string(kSceneListName));
+    if (list == out.end()) return Fail(listName + " is missing (the content's Scenes folder needs its scene list)");
+    const auto doc = nlohmann::json::parse(list->second.begin(), list->second.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array() ||
+        doc["scenes"].empty())
+      return Fail(listName + ": expected {\"scenes\": [...]} with the launch scene first");
+    for (const auto& entry : doc["scenes"]) {
+      const nlohmann::json* path = entry.is_object() && entry.contains("path") ? &entry["path"] : &entry;
+      const std::string file =
+          path->is_string() ? fs::path(path->get<std::string>()).lexically_normal().generic_string() : "";
+      if (!out.count(file)) return Fail(listName + ": " + path->dump() + " names no scene file of the Scenes folder");
+    }
+    return true;
+  }
+
+  // What version.txt names after this pack: packing an older version again
+  // must not roll the server back.
+  std::string ServerVersion(const std::string& versionFile) const {
+    auto current = GameUtility::SafeReadAllText(versionFile);
+    if (current && ContentPacker::IsValidVersion(*current) && BuildUtils::CheckIsNewVersion(options_.version, *current))
+      return *current;
+    return options_.version;
+  }
+
+  bool Write(const Files& bundleFolder, ContentPacker::Result& result) {
+    Files resources, scenes;
+    if (!CollectResources(resources) || !CollectScenes(scenes)) return false;
+
+    const fs::path app(options_.appDir);
+    StagedFolder resourcesOut((app / ContentPacker::ResourcesFolder).string());
+    StagedFolder scenesOut((app / kScenesFolder).string());
+    StagedFolder streamingOut((app / ContentPacker::StreamingAssetsFolder).string());
+    StagedFolder serverOut((fs::path(options_.serverDir) / ("v" + options_.version)).string());
+    const std::string bundles = std::string(AssetBundleConfig::AssetBundlesFolderName) + "/";
+    const std::string resMap(ContentPacker::ResMapFileName);
+
+    if (!resourcesOut.Begin(error_) || !scenesOut.Begin(error_) || !streamingOut.Begin(error_) ||
+        !serverOut.Begin(error_))
+      return false;
+    for (const auto& [rel, bytes] : resources)
+      if (!resourcesOut.Write(rel, bytes, error_)) return false;
+    for (const auto& [rel, bytes] : scenes)
+      if (!scenesOut.Write(rel, bytes, error_)) return false;
+    if (!streamingOut.Write(BuildUtils::ResVersionFileName, options_.version, error_)) return false;
+    for (const auto& [name, bytes] : bundleFolder)
+      if (!streamingOut.Write(bundles + name, bytes, error_) || !serverOut.Write(name, bytes, error_)) return false;
+    // Beside the maps, never listed in them: the client takes the key only from
+    // the packaged folder, and the signature is not a resource to install.
+    if (!signature_.empty() &&
+        (!streamingOut.Write(bundles + ResMapSignature::kPublicKeyFile, publicKey_, error_) ||
+         !serverOut.Write(resMap + ResMapSignature::kSignatureSuffix, signature_, error_)))
+      return false;
+    // The maps last: a folder with a map is a complete folder.
+    if (!streamingOut.Write(bundles + resMap, resMap_, error_) || !serverOut.Write(resMap, resMap_, error_))
+      return false;
+
+    if (!resourcesOut.Commit(error_) || !scenesOut.Commit(error_) || !streamingOut.Commit(error_) ||
+        !serverOut.Commit(error_))
+      return false;
+    // The version file goes last, so it never names a folder that isn't complete.
+    const std::string versionFile = (fs::path(options_.serverDir) / ContentPacker::ServerVersionFileName).string();
+    result.serverVersion = ServerVersion(versionFile);
+    if (!GameUtility::SafeWriteAllText(versionFile, result.serverVersion)) return Fail("cannot write " + versionFile);
+    return true;
+  }
+
+  const ContentPacker::Options& options_;
+  const std::string& signKey_;
+  const std::string& publicKey_;
+  std::string& error_;
+  PackConfig config_;
+  AssetsPathMapping pathMap_;
+  std::vector<Asset> assets_;
+  std::map<std::string, TextureSize> textures_;  // by package path
+  std::set<std::string> bundleNames_;
+  Bytes resMap_;
+  Bytes signature_;
+};
+
+}  // namespace
+
+ContentPacker::ContentPacker(Options options) : options_(std::move(options)) {}
+
+bool ContentPacker::IsValidVersion(std::string_view version) {
+  int parts = 0;
+  for (size_t start = 0;; ++parts) {
+    const size_t dot = std::min(version.find('.', start), version.size());
+    const std::string_view part = version.substr(start, dot - start);
+    if (part.empty() || part.size() > 10 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    if (std::stoll(std::string(part)) > std::numeric_limits<int32_t>::max()) return false;
+    if (dot == version.size()) return parts + 1 >= 3;
+    start = dot + 1;
+  }
+}
+
+bool ContentPacker::IsValidPackageName(std::string_view name) {
+  if (name == DefaultPackageName) return true;
+  return !name.empty() && name.size() <= 64 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ContentPacker::Fail(std::string why) {
+  error_ = std::move(why);
+  Logger::LogError("Pack failed: {0}", error_);
+  return false;
+}
+
+bool ContentPacker::CheckOptions() {
+  if (!IsValidVersion(options_.version))
+    return Fail("the version " + SafePath::Printable(options_.version) +
+                " is not a dotted version of three or more numbers (such as 1.0.0)");
+  if (!IsValidPackageName(options_.packageName))
+    return Fail("the package name " + SafePath::Printable(options_.packageName) +
+                " names no channel kind the client knows (\"Test\" or a decimal number)");
+  if (options_.contentDir.empty() || options_.appDir.empty() || options_.serverDir.empty())
+    return Fail("the content, application and server folders must all be given");
+  std::error_code ec;
+  if (!fs::is_directory(ContentPath(options_.contentDir, "Assets/AssetsPackage"), ec))
+    return Fail(options_.contentDir + " is not a content folder (it has no Assets/AssetsPackage folder)");
+
+  // Each output folder is replaced whole, so none may hold content or another output.
+  const fs::path app(options_.appDir), server(options_.serverDir);
+  const std::vector<fs::path> outputs = {app / ResourcesFolder, app / kScenesFolder, app / StreamingAssetsFolder,
+                                         server / ("v" + options_.version)};
+  const std::vector<fs::path> inputs = {
+      ContentPath(options_.contentDir, "Assets"), ContentPath(options_.contentDir, ResourcesFolder),
+      ContentPath(options_.contentDir, kScenesFolder), ContentPath(options_.contentDir, PackConfig::FileName)};
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const fs::path out = Resolved(outputs[i]);
+    for (const auto& in : inputs)
+      if (Overlap(out, Resolved(in)))
+        return Fail("the output folder " + outputs[i].string() + " overlaps the content at " + in.string());
+    for (size_t j = i + 1; j < outputs.size(); ++j)
+      if (Overlap(out, Resolved(outputs[j])))
+        return Fail("the output folders " + outputs[i].string() + " and " + outputs[j].string() + " overlap");
+  }
+  return true;
+}
+
+bool ContentPacker::LoadSignKey(std::string& privatePem, std::string& publicPem) {
+  const std::string& file = options_.signKeyFile;
+  // A private key inside anything that gets packed, shipped or served would be
+  // published with the content; one inside a replaced output folder would be lost.
+  const fs::path key = Resolved(file);
+  const std::vector<fs::path> shipped = {
+      ContentPath(options_.contentDir, "Assets"), ContentPath(options_.contentDir, ResourcesFolder),
+      ContentPath(options_.contentDir, kScenesFolder), fs::path(options_.appDir), fs::path(options_.serverDir)};
+  for (const auto& place : shipped)
+    if (Within(key, Resolved(place)))
+      return Fail("the signing key " + SafePath::Printable(file) + " lies inside " + place.string() +
+                  ", which is packed, shipped or served; keep it outside the content and output folders");
+  std::error_code ec;
+  if (!fs::is_regular_file(key, ec)) return Fail("the signing key " + SafePath::Printable(file) + " is not a file");
+  // Far above any PEM key; keeps a wrong path from being read whole.
+  constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
+  const std::uintmax_t size = fs::file_size(key, ec);
+  if (ec || size > kMaxKeyFileSize)
+    return Fail("the signing key " + SafePath::Printable(file) + " is not a private key PEM file (too large)");
+  auto text = GameUtility::SafeReadAllText(key.string());
+  if (!text) return Fail("cannot read the signing key " + SafePath::Printable(file));
+  std::string why;
+  publicPem = ResMapSignature::PublicKeyOf(*text, &why);
+  if (publicPem.empty()) return Fail("the signing key " + SafePath::Printable(file) + " is not usable: " + why);
+  privatePem = std::move(*text);
+  return true;
+}
+
+bool ContentPacker::Pack() {
+  error_.clear();
+  result_ = Result{};
+  if (!CheckOptions()) return false;
+  std::string privatePem, publicPem;
+  if (!options_.signKeyFile.empty() && !LoadSignKey(privatePem, publicPem)) return false;
+  std::string why;
+  Packing packing(options_, privatePem, publicPem, why);
+  if (!packing.Run(result_)) {
+    result_ = Result{};
+    return Fail(why);
+  }
+  result_.publicKey = publicPem;
+  return true;
+}

@@ -1,0 +1,34 @@
+#include "host/tools/RunOptions.h"
+
+#include "engine/reflect/ClassBuilder.h"
+
+namespace {
+
+struct Values {
+  std::string server;
+  bool yes = false;
+};
+
+Values& State() {
+  static Values values;
+  return values;
+}
+
+}  // namespace
+
+const std::string& RunOptions::server() { return State().server; }
+bool RunOptions::yes() { return State().yes; }
+
+void RunOptions::Set(std::string server, bool yes) {
+  if (!server.empty() && server.back() != '/') server += '/';
+  State().server = std::move(server);
+  State().yes = yes;
+}
+
+TOLVA_REFLECT {
+  using namespace engine;
+  ClassBuilder<RunOptions>("", "RunOptions")
+      .Static()
+      .StaticProperty("server", [] { return RunOptions::server(); })
+      .StaticProperty("yes", [] { return RunOptions::yes(); });
+}

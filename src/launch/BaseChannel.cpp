@@ -1,7 +1,0 @@
-#include "src/launch/BaseChannel.h"
-
-bool BaseChannel::IsInternalChannel() { return false; }
-
-void BaseChannel::DataTrackInit() {}
-
-bool BaseChannel::IsGooglePlay() { return false; }

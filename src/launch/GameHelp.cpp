@@ -1,8 +1,0 @@
-#include "src/launch/GameHelp.h"
-
-#include "engine/reflect/ClassBuilder.h"
-
-TOLVA_REFLECT {
-  using namespace engine;
-  ClassBuilder<GameHelp>("", "GameHelp").Base<Behaviour>();
-}

@@ -1,0 +1,69 @@
+#pragma once
+// QxTcpNetwork: the TCP client for the game server (see QxNetworkBase.h for
+// the threads, the handlers, the results and the states).
+//
+// Wire format, frames back to back with no other delimiter:
+//   offset 0  u16 big-endian  message id
+//   offset 2  u16 big-endian  payload length N
+//   offset 4  2 bytes         not interpreted
+//   offset 6  N bytes         payload
+// Received frames are cut out of one pooled receive buffer of
+// maxReceiveBuffer bytes, which must hold the largest frame the server sends
+// (6 + N); a longer frame can never complete and ends the receive thread with
+// -4. A frame with N > 0 becomes a packet with a pooled payload array; a frame
+// with N = 0 becomes a packet with null bytes if its id is 20001 and is
+// skipped otherwise. Outgoing frames are written exactly as given to
+// SendMessage, whole and in call order; the client adds nothing.
+#include <thread>
+#include <vector>
+
+#include "src/net/ISendMessageQueue.h"
+#include "src/net/QxNetworkBase.h"
+#include "src/net/QxSemaphore.h"
+
+namespace Networks {
+
+// A subclass's destructor calls Dispose() first: the worker threads call
+// virtual members, so they must end before the subclass's part is destroyed.
+class QxTcpNetwork : public QxNetworkBase {
+ public:
+  QxTcpNetwork(int maxBytesOnceSent, int maxReceiveBuffer);
+  ~QxTcpNetwork() override;
+
+  // Disposes the send queue (discarding what it holds, the first time), then Close().
+  void Dispose() override;
+  void StartAllThread() override;
+  void StopAllThread() override;
+  void DoClose() override;
+  // Queues the whole frame and wakes the send thread; works in any state
+  // (frames queued without a send thread wait for the next one). Null is
+  // refused with an error log.
+  void SendMessage(CustomDataStruct::ByteArray msgObj) override;
+
+  // The framing step without a connection: cuts every complete frame out of
+  // the first bufferCurLen bytes of `buffer` into `queue`, lowers
+  // bufferCurLen by the bytes consumed and moves the rest to the front.
+  // Fewer than 6 bytes, or an incomplete frame, stay as they are. Returns
+  // the number of frames cut (skipped empty ones included). Fails
+  // (std::invalid_argument) if bufferCurLen is outside the buffer; a failure
+  // queues nothing and leaves the bytes as they were.
+  static int CutFrames(CustomDataStruct::StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue);
+
+ protected:
+  void DoConnect() override;
+  void DoReceive(CustomDataStruct::StreamBuffer& receiveStreamBuffer, int& bufferCurLen) override;
+
+  std::thread mSendThread;
+  std::atomic<bool> mSendWork{false};
+  QxSemaphore mSendSemaphore;
+  std::unique_ptr<ISendMessageQueue> mSendMsgQueue;
+
+ private:
+  void SendLoop();
+  // Writes all of `bytes`; false if stopped (StopAllThread) before the end.
+  bool SendWhole(int fd, const CustomDataStruct::ByteArray& bytes);
+
+  int mSendWakeFd = -1;
+};
+
+}  // namespace Networks
