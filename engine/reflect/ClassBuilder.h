@@ -525,11 +525,13 @@ class EnumBuilder {
 
 #define TOLVA_REFLECT_CAT2(a, b) a##b
 #define TOLVA_REFLECT_CAT(a, b) TOLVA_REFLECT_CAT2(a, b)
-// A registration block, run once at static initialisation.
-#define TOLVA_REFLECT                                                                          \
-  static void TOLVA_REFLECT_CAT(tolvaReflect_, __LINE__)();                                    \
-  namespace {                                                                                  \
-  const ::engine::reflect_detail::Registrar TOLVA_REFLECT_CAT(tolvaRegistrar_, __LINE__){     \
-      &TOLVA_REFLECT_CAT(tolvaReflect_, __LINE__)};                                            \
-  }                                                                                            \
-  static void TOLVA_REFLECT_CAT(tolvaReflect_, __LINE__)()
+// A registration block, run once at static initialisation. Numbered by a
+// counter, not the line, so several files can share one unity source.
+#define TOLVA_REFLECT TOLVA_REFLECT_AT(__COUNTER__)
+#define TOLVA_REFLECT_AT(id)                                                      \
+  static void TOLVA_REFLECT_CAT(tolvaReflect_, id)();                           \
+  namespace {                                                                   \
+  const ::engine::reflect_detail::Registrar TOLVA_REFLECT_CAT(tolvaRegistrar_, id){ \
+      &TOLVA_REFLECT_CAT(tolvaReflect_, id)};                                   \
+  }                                                                             \
+  static void TOLVA_REFLECT_CAT(tolvaReflect_, id)()

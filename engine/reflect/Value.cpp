@@ -15,6 +15,12 @@ namespace {
 }
 }  // namespace
 
+Value::Value(const Value& other) = default;
+Value::Value(Value&& other) noexcept = default;
+Value& Value::operator=(const Value& other) = default;
+Value& Value::operator=(Value&& other) noexcept = default;
+Value::~Value() = default;
+
 Value::Value(Ref<Object> o) {
   if (o.raw()) v_ = std::move(o);
 }

@@ -69,6 +69,13 @@ class Value {
   };
 
   Value() = default;
+  // Out of line: copying or destroying the variant instantiates a table of
+  // every alternative, which would otherwise be compiled into each file.
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
   Value(std::nullptr_t) {}
   Value(bool b) : v_(b) {}
   template <typename I>

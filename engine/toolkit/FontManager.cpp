@@ -14,14 +14,14 @@ struct FontRegistry {
   std::map<std::string, Ref<Font>, std::less<>> families;
 };
 
-FontRegistry* CurrentRegistry() {
+FontRegistry* CurrentFontRegistry() {
   World* w = World::Current();
   return w ? &w->Service<FontRegistry>() : nullptr;
 }
 }  // namespace
 
 bool FontManager::RegisterFont(Font* font, std::string_view family) {
-  FontRegistry* registry = CurrentRegistry();
+  FontRegistry* registry = CurrentFontRegistry();
   if (!font || font->IsDestroyed() || !registry) {
     Debug::LogError("FontManager.RegisterFont: no font to register");
     return false;
@@ -31,13 +31,13 @@ bool FontManager::RegisterFont(Font* font, std::string_view family) {
 }
 
 void FontManager::UnregisterFont(Font* font) {
-  FontRegistry* registry = CurrentRegistry();
+  FontRegistry* registry = CurrentFontRegistry();
   if (!registry || !font) return;
   std::erase_if(registry->families, [font](const auto& entry) { return entry.second.raw() == font; });
 }
 
 Font* FontManager::GetFont(std::string_view family) {
-  FontRegistry* registry = CurrentRegistry();
+  FontRegistry* registry = CurrentFontRegistry();
   if (!registry) return nullptr;
   auto it = registry->families.find(family);
   return it == registry->families.end() ? nullptr : it->second.get();

@@ -14,7 +14,7 @@ struct Registry {
   std::vector<Ref<UIPackage>> packages;  // in the order added
 };
 
-Registry* CurrentRegistry() {
+Registry* CurrentPackageRegistry() {
   World* w = World::Current();
   return w ? &w->Service<Registry>() : nullptr;
 }
@@ -28,7 +28,7 @@ std::string NameOf(std::string_view path) {
 UIPackage::UIPackage(std::string assetPath) : Object(NameOf(assetPath)), assetPath_(std::move(assetPath)) {}
 
 UIPackage* UIPackage::AddPackage(std::string_view assetPath) {
-  Registry* registry = CurrentRegistry();
+  Registry* registry = CurrentPackageRegistry();
   if (assetPath.empty() || NameOf(assetPath).empty() || !registry) {
     Debug::LogError(Format("UIPackage.AddPackage: no package can be added for '{0}'", assetPath));
     return nullptr;
@@ -40,7 +40,7 @@ UIPackage* UIPackage::AddPackage(std::string_view assetPath) {
 }
 
 void UIPackage::RemovePackage(std::string_view nameOrPath) {
-  Registry* registry = CurrentRegistry();
+  Registry* registry = CurrentPackageRegistry();
   auto matches = [&](const Ref<UIPackage>& p) { return p->name() == nameOrPath || p->assetPath() == nameOrPath; };
   auto it = registry ? std::find_if(registry->packages.begin(), registry->packages.end(), matches)
                      : std::vector<Ref<UIPackage>>::iterator();
@@ -54,7 +54,7 @@ void UIPackage::RemovePackage(std::string_view nameOrPath) {
 }
 
 void UIPackage::RemoveAllPackages() {
-  Registry* registry = CurrentRegistry();
+  Registry* registry = CurrentPackageRegistry();
   if (!registry) return;
   auto removed = std::move(registry->packages);
   registry->packages.clear();
@@ -62,7 +62,7 @@ void UIPackage::RemoveAllPackages() {
 }
 
 UIPackage* UIPackage::GetByName(std::string_view name) {
-  Registry* registry = CurrentRegistry();
+  Registry* registry = CurrentPackageRegistry();
   if (!registry) return nullptr;
   for (auto& p : registry->packages)
     if (p->name() == name) return p.raw();
@@ -71,7 +71,7 @@ UIPackage* UIPackage::GetByName(std::string_view name) {
 
 std::vector<UIPackage*> UIPackage::GetPackages() {
   std::vector<UIPackage*> out;
-  if (Registry* registry = CurrentRegistry())
+  if (Registry* registry = CurrentPackageRegistry())
     for (auto& p : registry->packages) out.push_back(p.raw());
   return out;
 }

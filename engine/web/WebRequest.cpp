@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/StringUtil.h"
 #include "engine/log/Debug.h"
 #include "engine/web/WebWorker.h"
 
 namespace engine {
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // A header line is "Name: value\r\n"; anything that could end the line early or
 // forge another header is refused.
@@ -53,9 +48,9 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
     Debug::LogError(Format("Invalid request header \"{0}\" for {1}; ignored", name, url_));
     return;
   }
-  const std::string key = Lower(name);
+  const std::string key = ToLowerAscii(name);
   for (auto& [existing, existingValue] : requestHeaders_) {
-    if (Lower(existing) == key) {
+    if (ToLowerAscii(existing) == key) {
       existing = std::move(name);
       existingValue = std::move(value);
       return;
@@ -132,7 +127,7 @@ std::string WebRequest::text() const {
 
 std::string WebRequest::GetResponseHeader(const std::string& name) const {
   if (!isDone()) return {};
-  const std::string key = Lower(name);
+  const std::string key = ToLowerAscii(name);
   std::string joined;
   for (const auto& [n, v] : result_.headers) {
     if (n != key) continue;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Format.h"
+#include "engine/core/StringUtil.h"
 #include "engine/web/WebRequest.h"
 
 namespace engine {
@@ -26,12 +27,6 @@ std::atomic<WebWorker*> installedWorker{nullptr};
 
 constexpr int kIdlePollMs = 1000;  // an upper bound only: a wakeup or curl's own timers end it sooner
 constexpr long kMaxRedirects = 10;
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string Trim(std::string_view s) {
   auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -66,11 +61,11 @@ Target Classify(const std::string& url) {
         return std::isalnum(c) || c == '+' || c == '-' || c == '.';
       });
   if (!hasScheme) return {true, url, {}};
-  if (Lower(url.substr(0, sep)) != "file") return {};
+  if (ToLowerAscii(url.substr(0, sep)) != "file") return {};
 
   std::string rest = url.substr(sep + 3);
   const size_t slash = rest.find('/');
-  const std::string host = Lower(rest.substr(0, slash));
+  const std::string host = ToLowerAscii(rest.substr(0, slash));
   if (slash == std::string::npos || (!host.empty() && host != "localhost"))
     return {true, {}, Format("Invalid file URL {0}: expected file:///path", url)};
   Target target{true, {}, {}};
@@ -250,7 +245,7 @@ struct WebWorker::Impl {
         transfer->statusLine = line;
         transfer->responseHeaders.clear();
       } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
-        transfer->responseHeaders.emplace_back(Lower(Trim(line.substr(0, colon))),
+        transfer->responseHeaders.emplace_back(ToLowerAscii(Trim(line.substr(0, colon))),
                                                Trim(line.substr(colon + 1)));
       }
     } catch (...) {

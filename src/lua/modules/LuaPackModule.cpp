@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace LuaModules {
+// Each module's internals in a namespace of their own: the modules share
+// helper names and may be compiled in one batch.
+namespace pack_module {
 namespace {
 
 enum class ByteOrder { Little, Big };
@@ -377,8 +380,10 @@ int Unpack(lua_State* L) {
 }
 
 }  // namespace
+}  // namespace pack_module
 
 int OpenPackModule(lua_State* L) {
+  using namespace pack_module;
   static const luaL_Reg functions[] = {
       {"pack", Pack},
       {"unpack", Unpack},

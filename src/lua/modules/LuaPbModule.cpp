@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace LuaModules {
+// Each module's internals in a namespace of their own: the modules share
+// helper names and may be compiled in one batch.
+namespace pb_module {
 namespace {
 
 namespace gpb = google::protobuf;
@@ -623,8 +626,10 @@ int Decode(lua_State* L) {
 }
 
 }  // namespace
+}  // namespace pb_module
 
 int OpenPbModule(lua_State* L) {
+  using namespace pb_module;
   static const luaL_Reg functions[] = {
       {"load", Load},
       {"encode", Encode},

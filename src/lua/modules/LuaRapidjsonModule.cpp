@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace LuaModules {
+// Each module's internals in a namespace of their own: the modules share
+// helper names and may be compiled in one batch.
+namespace rapidjson_module {
 namespace {
 
 constexpr int kMaxDepth = 256;
@@ -451,8 +454,10 @@ void EnsureMarker(lua_State* L, const void* key, const char* name) {
 }
 
 }  // namespace
+}  // namespace rapidjson_module
 
 int OpenRapidjsonModule(lua_State* L) {
+  using namespace rapidjson_module;
   static const luaL_Reg functions[] = {
       {"encode", Encode},   {"decode", Decode},       {"object", Object}, {"array", Array},
       {"isobject", IsObject}, {"isarray", IsArray}, {nullptr, nullptr},
