@@ -509,30 +509,29 @@ TEST_F(AssetbundleUpdaterTest, ASignedMapIsAcceptedOnlyWithItsSignatureWhenTheAp
 // files that had arrived and fetches only the others.
 TEST_F(AssetbundleUpdaterTest, AFullDiskIsToldAsSuchAndTheRetryFetchesOnlyWhatIsMissing) {
   {
-  Scenario s(false);
-  DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1000; };
-  // Writes of these two fail (a folder stands in their place).
-  for (const char* name : {"ui.assetbundle", "Test"})
-    BundleFixture::WriteFile(s.app.PersistentBundlePath(name) + "/inside", "x");
-  s.updater->StartCheckUpdate();
-  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
-  s.launcher.Answer("IEnumerator");
-  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
-  EXPECT_EQ(s.launcher.Prompts()[1], std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator");
-  EXPECT_EQ(PlayerPrefs::GetString("localversion_map").find("ui.assetbundle"), std::string::npos);
+    Scenario s(false);
+    DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1000; };
+    // Writes of these two fail (a folder stands in their place).
+    for (const char* name : {"ui.assetbundle", "Test"})
+      BundleFixture::WriteFile(s.app.PersistentBundlePath(name) + "/inside", "x");
+    s.updater->StartCheckUpdate();
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+    EXPECT_EQ(s.launcher.Prompts()[1], std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator");
+    EXPECT_EQ(PlayerPrefs::GetString("localversion_map").find("ui.assetbundle"), std::string::npos);
 
-  // Room made: the retry writes what had arrived without fetching it again.
-  DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
-  for (const char* name : {"ui.assetbundle", "Test"}) fs::remove_all(s.app.PersistentBundlePath(name));
-  LogCapture log;
-  s.launcher.Answer("IEnumerator");
-  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
-  EXPECT_TRUE(BeginLines(log).empty());
-  for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
-    EXPECT_EQ(s.server.Hits(std::string("v1.0.1/") + name), 1) << name;
-  s.ExpectNoDamagedFile();
-  EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
-
+    // Room made: the retry writes what had arrived without fetching it again.
+    DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
+    for (const char* name : {"ui.assetbundle", "Test"}) fs::remove_all(s.app.PersistentBundlePath(name));
+    LogCapture log;
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+    EXPECT_TRUE(BeginLines(log).empty());
+    for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
+      EXPECT_EQ(s.server.Hits(std::string("v1.0.1/") + name), 1) << name;
+    s.ExpectNoDamagedFile();
+    EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
   }
   // Without a full disk a failed write is still a failed download.
   Scenario t(false);
