@@ -355,10 +355,11 @@ class Packing {
   bool SignResMap() {
     if (signKey_.empty()) return true;
     std::string why;
-    signature_ = ResMapSignature::Sign(resMap_, signKey_, &why);
+    // Bound to the version, so the map can't be served as another version's.
+    signature_ = ResMapSignature::SignMap(options_.version, resMap_, signKey_, &why);
     if (signature_.empty()) return Fail("cannot sign res_map.txt: " + why);
     // A signature the client would reject must not be published.
-    if (!ResMapSignature::Verify(resMap_, signature_, publicKey_))
+    if (!ResMapSignature::VerifyMap(options_.version, resMap_, signature_, publicKey_))
       return Fail("the signature of res_map.txt does not verify with its own public key");
     return true;
   }

@@ -34,7 +34,8 @@
 //   version.txt                                  the newest version packed there
 //
 // Signed packs (Options::signKeyFile, an Ed25519 private key PEM) add
-// v<version>/res_map.txt.sig, the signature of the exact res_map.txt bytes,
+// v<version>/res_map.txt.sig, the signature of "v" + version + a line feed +
+// the exact res_map.txt bytes (ResMapSignature::SignedText),
 // and StreamingAssets/AssetBundles/res_map.pub, the public key. Neither is
 // listed in res_map.txt: the key must come only from the packaged folder, never
 // from a download into the persistent one, and the signature is not a
@@ -56,12 +57,13 @@
 #include <vector>
 
 #include "src/assets/DownloadItem.h"
+#include "src/core/BuildUtils.h"
 
 class ContentPacker {
  public:
   static constexpr std::string_view DefaultPackageName = "Test";
-  static constexpr std::string_view ResMapFileName = "res_map.txt";
-  static constexpr std::string_view ServerVersionFileName = "version.txt";
+  static constexpr std::string_view ResMapFileName = BuildUtils::ResMapFileName;
+  static constexpr std::string_view ServerVersionFileName = BuildUtils::ServerVersionFileName;
   // Relative to the application folder.
   static constexpr std::string_view SceneListFile = "Scenes/scenes.json";
   static constexpr std::string_view ResourcesFolder = "Resources";

@@ -7,6 +7,7 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/DownloadItem.h"
+#include "src/core/BuildUtils.h"
 #include "src/core/Logger.h"
 #include "src/core/Setting.h"
 
@@ -77,7 +78,7 @@ engine::Routine AssetBundleManager::Initialize() {
   mapBundle->Unload(true);
   mapRequest->Dispose();
 
-  std::shared_ptr<ResourceWebRequester> resMapRequest = RequestAssetFileAsync("res_map.txt", false);
+  std::shared_ptr<ResourceWebRequester> resMapRequest = RequestAssetFileAsync(BuildUtils::ResMapFileName, false);
   if (!resMapRequest) co_return;  // refused with its own error line
   co_await resMapRequest;
   // A missing file reads as empty text and leaves the map empty.

@@ -1,5 +1,7 @@
 #include "src/assets/DownloadItem.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -8,6 +10,7 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/ResMap.h"
 #include "src/assets/SafePath.h"
+#include "src/assets/ServerText.h"
 #include "engine/core/StringUtil.h"
 #include "src/core/Logger.h"
 
@@ -32,9 +35,8 @@ void FormatError(size_t line, const std::string& reason) {
   Logger::LogError("Resource map format error at line {0}: {1}", line, reason);
 }
 
-}  // namespace
 
-bool DownloadItem::ParseResMap(std::string_view text, ResMap& map) {
+bool Parse(std::string_view text, ResMap& map, bool server) {
   std::string clean;
   clean.reserve(text.size());
   for (char c : text)
@@ -50,28 +52,53 @@ bool DownloadItem::ParseResMap(std::string_view text, ResMap& map) {
 
     auto size = ParseDecimal(parts[2], std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     if (!size) {
-      FormatError(lineNumber, "size " + SafePath::Printable(parts[2]) + " is not a decimal 32-bit integer");
+      FormatError(lineNumber, "size " + ServerText::Excerpt(parts[2]) + " is not a decimal 32-bit integer");
       return false;
     }
     std::optional<int64_t> flag = 0;
     if (parts.size() >= 4) flag = ParseDecimal(parts[3], 0, 255);
     if (!flag) {
-      FormatError(lineNumber, "flag " + SafePath::Printable(parts[3]) + " is not a number from 0 to 255");
+      FormatError(lineNumber, "flag " + ServerText::Excerpt(parts[3]) + " is not a number from 0 to 255");
+      return false;
+    }
+    // A file the server map lists is checked against its md5 and its size
+    // when it arrives; an entry that can't be checked must not be installed.
+    if (server && !DownloadItem::IsMd5Text(parts[1])) {
+      FormatError(lineNumber, "md5 " + ServerText::Excerpt(parts[1]) + " is not 32 hexadecimal digits");
+      return false;
+    }
+    if (server && *size < 0) {
+      FormatError(lineNumber, "size " + ServerText::Excerpt(parts[2]) + " is negative");
       return false;
     }
     if (!SafePath::IsSafeRelativePath(parts[0])) {
       Logger::LogError("unsafe file name in resource map: line {0}: {1}", lineNumber,
-                       SafePath::Printable(parts[0]));
+                       ServerText::Excerpt(parts[0]));
       continue;
     }
     DownloadItem item{std::string(parts[0]), std::string(parts[1]), static_cast<int32_t>(*size),
                       static_cast<uint8_t>(*flag)};
     if (!map.Add(std::move(item))) {
-      FormatError(lineNumber, "name " + SafePath::Printable(parts[0]) + " occurs twice");
+      FormatError(lineNumber, "name " + ServerText::Excerpt(parts[0]) + " occurs twice");
       return false;
     }
   }
+  if (server && map.empty()) {
+    Logger::LogError("Resource map has no valid line ({0} bytes)", text.size());
+    return false;
+  }
   return true;
+}
+
+}  // namespace
+
+bool DownloadItem::ParseResMap(std::string_view text, ResMap& map) { return Parse(text, map, false); }
+
+bool DownloadItem::ParseServerResMap(std::string_view text, ResMap& map) { return Parse(text, map, true); }
+
+bool DownloadItem::IsMd5Text(std::string_view text) {
+  return text.size() == 32 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 // Script description. The parser fills a ResMap, which scripts reach only

@@ -40,4 +40,12 @@ class DownloadItem {
   // relative path (SafePath) can't be a resource file: its line is skipped
   // with one error line and parsing goes on. True when the whole text was read.
   static bool ParseResMap(std::string_view text, ResMap& map);
+  // Parses the content server's map, which decides what gets installed, so
+  // it is read more strictly: besides the format errors of ParseResMap, an
+  // md5 that is not 32 hexadecimal digits (an empty one included) and a
+  // negative size are format errors, and so is a text without a single valid
+  // line (an empty body, an HTML page). Same error lines and result.
+  static bool ParseServerResMap(std::string_view text, ResMap& map);
+  // True for a text of 32 hexadecimal digits (either case).
+  static bool IsMd5Text(std::string_view text);
 };

@@ -20,6 +20,11 @@ class BuildUtils {
   // Build output: "bundle name,size" per line.
   static constexpr const char* AssetBundlesSizeFileName = "assetbundls_size.bytes";
   static constexpr const char* UpdateNoticeFileName = "update_notice.bytes";
+  // The resource map, in a bundle folder and in each server version folder
+  // ("v" + version + "/res_map.txt"); the packer writes it, the client reads it.
+  static constexpr const char* ResMapFileName = "res_map.txt";
+  // The content server's current version, at the top of its folder.
+  static constexpr const char* ServerVersionFileName = "version.txt";
 
   // True when `targetVersion` is newer than `sourceVersion` in its first three
   // components (major, minor, patch; further ones are ignored). Fewer than

@@ -1,10 +1,13 @@
 #include "src/update/AssetbundleBackgroundUpdater.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "engine/log/Debug.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/time/Time.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/core/Logger.h"
 #include "src/core/Setting.h"
@@ -44,15 +47,28 @@ engine::Routine AssetbundleBackgroundUpdater::BackgroundUpdate() {
   download.SumDownloadSize(HostMap());
   if (download.needDownloadList.empty()) co_return;
 
-  do {
+  float delay = retryDelayMin;
+  while (true) {
     if (Setting::SERVER_RESOURCE_ADDR().empty()) {
       // Every transfer would fail at once; wait instead of failing each frame.
       engine::Debug::Log("Background download waits for the content server address");
       while (Setting::SERVER_RESOURCE_ADDR().empty()) co_await engine::NextFrame();
     }
+    const size_t receivedBefore = download.DownLoadedList.size();
     download.Begin();
     while (download.Running()) co_await engine::NextFrame();
-  } while (!download.needDownloadList.empty());
+    if (download.needDownloadList.empty()) break;
+
+    // A failing server or file is not hammered: the pause doubles after each
+    // pass that got nothing in (up to retryDelayMax), and starts again from
+    // retryDelayMin after one that did. Jitter keeps many clients apart.
+    if (download.DownLoadedList.size() > receivedBefore) delay = retryDelayMin;
+    const float wait = RetryWait(delay);
+    engine::Debug::LogFormat("Background download retries in {0}s", wait);
+    const float until = engine::Time::realtimeSinceStartup() + wait;
+    while (engine::Time::realtimeSinceStartup() < until) co_await engine::NextFrame();
+    delay = std::min(delay * 2, retryDelayMax);
+  }
 
   engine::PlayerPrefs::DeleteKey(download.recordKey());
   engine::PlayerPrefs::SetInt(kDoneKey, 1);
@@ -66,6 +82,12 @@ engine::Routine AssetbundleBackgroundUpdater::BackgroundUpdate() {
       if (!result.ok) Logger::LogError("BackgroundDownloadFinish failed: {0}", result.error.Text());
     }
   }
+}
+
+float AssetbundleBackgroundUpdater::RetryWait(float delay) {
+  static std::mt19937 random{std::random_device{}()};
+  // Between half the delay and the whole of it.
+  return delay * std::uniform_real_distribution<float>(0.5f, 1.0f)(random);
 }
 
 void AssetbundleBackgroundUpdater::Update() {

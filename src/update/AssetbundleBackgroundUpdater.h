@@ -12,7 +12,9 @@
 // The transfers are those of the foreground download (DownloadPass); received
 // files are recorded in "backgroundlocalversion_map", so a start after an
 // interruption skips the files already fetched with the same md5. Failed
-// passes are repeated silently until every file is in. When all are in, the
+// passes are repeated silently until every file is in, after a pause that
+// doubles from retryDelayMin to retryDelayMax seconds of real time (with
+// jitter: half to all of it) while passes get nothing in. When all are in, the
 // record is deleted and "backgroundDownloaded" set to 1, after which it never
 // starts again and the foreground update lists those files like any other.
 //
@@ -52,10 +54,15 @@ class AssetbundleBackgroundUpdater : public engine::Behaviour {
   std::string serverResVersion;
   // File name -> md5 of the files recorded as fetched; filled by each start.
   std::map<std::string, std::string> pref_map;
+  // The pause before a failed pass is repeated, in seconds of real time.
+  float retryDelayMin = 1;
+  float retryDelayMax = 60;
   // The lists, flags, size (kilobytes), Time_OUT, MAX_DOWNLOAD_NUM and the
   // "backgroundlocalversion_map" text.
   DownloadPass download{"backgroundlocalversion_map", 5};
 
  private:
+  // A random wait of half to all of `delay`.
+  static float RetryWait(float delay);
   engine::Coroutine routine_;
 };

@@ -13,11 +13,14 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/time/Time.h"
 #include "engine/toolkit/GRoot.h"
 #include "engine/toolkit/UIPackage.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/DownloadItem.h"
+#include "src/assets/SafePath.h"
+#include "src/assets/ServerText.h"
 #include "src/core/BuildUtils.h"
 #include "src/core/ChannelManager.h"
 #include "src/core/Logger.h"
@@ -35,6 +38,17 @@ long long ElapsedMs(Clock::time_point start) {
 }
 
 AssetBundles::AssetBundleManager* Bundles() { return AssetBundles::AssetBundleManager::Instance(); }
+
+// The most a version file, a resource map and a signature may hold. A body
+// that passes its bound is not read on: an endless answer would otherwise
+// fill the memory.
+constexpr uint64_t kMaxVersionBytes = 1024;
+constexpr uint64_t kMaxMapBytes = 64ull * 1024 * 1024;
+constexpr uint64_t kMaxSignatureBytes = 1024;
+// A version as a version folder may be named: dotted decimal numbers.
+constexpr size_t kMaxVersionLength = 32;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // Fetched first, the last of them first of all (the download takes names from
 // the end of the list).
@@ -96,25 +110,63 @@ void AssetbundleUpdater::SetVisible(bool visible) const {
 
 // ---- fetching ---------------------------------------------------------------
 
-engine::Routine AssetbundleUpdater::Fetch(std::string file, std::shared_ptr<ResourceWebRequester>* out) {
+engine::Routine AssetbundleUpdater::Fetch(std::string file, uint64_t maxBytes,
+                                          std::shared_ptr<ResourceWebRequester>* out, bool* ok) {
+  *ok = false;
   // An empty ex_url: the content server address + file (none without an address, after its error line).
   std::shared_ptr<ResourceWebRequester> requester = Bundles()->NewDownloadAssetFileAsync(file, std::string());
   *out = requester;
   if (!requester) co_return;
   requester->Start();
+  // The stall rule of the file transfers: no progress for Time_OUT seconds fails the fetch.
+  uint64_t lastReceived = 0;
   while (true) {
     requester->Update();
     if (requester->IsDone()) break;
+    const uint64_t received = requester->www ? requester->www->downloadedBytes() : 0;
+    const float now = engine::Time::realtimeSinceStartup();
+    const float progress = requester->Progress();
+    if (progress > requester->dprogress || received > lastReceived) {
+      requester->dprogress = std::max(requester->dprogress, progress);
+      lastReceived = received;
+      requester->timeout = now;
+    }
+    if (received > maxBytes) {
+      Logger::LogError("{0} passed {1} bytes: not read on", requester->url, maxBytes);
+      requester->www->Abort();
+      co_return;
+    }
+    if (now - requester->timeout > download.Time_OUT) {
+      engine::Debug::LogFormat("Download stalled for more than {0}s: {1}", download.Time_OUT, requester->url);
+      if (requester->www) requester->www->Abort();
+      co_return;
+    }
     co_await engine::NextFrame();
   }
+  if (!DownloadPass::Succeeded(*requester)) co_return;
+  if (requester->bytes().size() > maxBytes) {
+    Logger::LogError("{0} passed {1} bytes: not used", requester->url, maxBytes);
+    co_return;
+  }
+  *ok = true;
 }
 
 engine::Routine AssetbundleUpdater::FetchTargetVersion(std::string file) {
   while (true) {
     std::shared_ptr<ResourceWebRequester> requester;
-    co_await Fetch(file, &requester);
-    if (requester && DownloadPass::Succeeded(*requester)) {
-      serverResVersion_ = requester->text();
+    bool ok = false;
+    co_await Fetch(file, kMaxVersionBytes, &requester, &ok);
+    std::string version;
+    if (ok) {
+      version = TrimVersionText(requester->text());
+      if (!IsVersionText(version)) {
+        Logger::LogError("The version file {0} holds no version: {1}", SafePath::Printable(file),
+                         ServerText::Excerpt(requester->text()));
+        ok = false;
+      }
+    }
+    if (ok) {
+      serverResVersion_ = std::move(version);
       requester->Dispose();
       RunLauncher(std::string("LauncherMain.GetTargetVersionSuccess(") + kValueGlobal + ")", serverResVersion_);
       co_return;
@@ -125,6 +177,27 @@ engine::Routine AssetbundleUpdater::FetchTargetVersion(std::string file) {
   }
 }
 
+std::string AssetbundleUpdater::TrimVersionText(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool AssetbundleUpdater::IsVersionText(std::string_view text) {
+  if (text.empty() || text.size() > kMaxVersionLength) return false;
+  bool digitBefore = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digitBefore = true;
+    } else if (c == '.' && digitBefore) {
+      digitBefore = false;
+    } else {
+      return false;
+    }
+  }
+  return digitBefore;
+}
+
 std::optional<std::string> AssetbundleUpdater::PackagedPublicKey() {
   const std::string path = AssetBundleUtility::GetStreamingAssetsFilePath(ResMapSignature::kPublicKeyFile);
   std::error_code ec;
@@ -133,37 +206,59 @@ std::optional<std::string> AssetbundleUpdater::PackagedPublicKey() {
   return GameUtility::SafeReadAllText(path).value_or(std::string());
 }
 
-engine::Routine AssetbundleUpdater::FetchServerMap(bool* parsed) {
-  *parsed = false;
+engine::Routine AssetbundleUpdater::FetchServerMap() {
   const std::optional<std::string> publicKey = PackagedPublicKey();
   while (true) {
-    const std::string file = "v" + serverResVersion_ + "/res_map.txt";
+    const std::string file = "v" + serverResVersion_ + "/" + BuildUtils::ResMapFileName;
     std::shared_ptr<ResourceWebRequester> requester;
-    co_await Fetch(file, &requester);
-    bool ok = requester && DownloadPass::Succeeded(*requester);
+    bool ok = false;
+    co_await Fetch(file, kMaxMapBytes, &requester, &ok);
     std::vector<uint8_t> map;
     if (ok) map = requester->bytes();
     if (requester) requester->Dispose();
 
     if (ok && publicKey) {
       std::shared_ptr<ResourceWebRequester> signature;
-      co_await Fetch(file + ResMapSignature::kSignatureSuffix, &signature);
-      ok = signature && DownloadPass::Succeeded(*signature) &&
-           ResMapSignature::Verify(map, signature->bytes(), *publicKey);
+      bool fetched = false;
+      co_await Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched);
+      // The signature covers the version too, so another version's map doesn't pass.
+      ok = fetched && ResMapSignature::VerifyMap(serverResVersion_, map, signature->bytes(), *publicKey);
       if (signature) signature->Dispose();
       if (!ok) Logger::LogError("Resource map signature check failed: {0}", file);
+      if (ok) ok = NotARollback();
     }
 
+    ResMap parsed;
+    // A map that fails to parse, or lists nothing, is no map: an HTML error
+    // page or an empty body must not be installed as the new version.
+    if (ok) ok = DownloadItem::ParseServerResMap(std::string_view(reinterpret_cast<const char*>(map.data()), map.size()),
+                                                 parsed);  // logs the error itself
+    ResMap& hostMap = Bundles()->host_res_map;
+    hostMap.Clear();
     if (ok) {
-      const std::string text(map.begin(), map.end());
-      *parsed = DownloadItem::ParseResMap(text, Bundles()->host_res_map);  // logs a format error itself
+      hostMap = std::move(parsed);
       host_map = std::move(map);
       co_return;
     }
+    host_map.clear();
     RunLauncher(std::string("LauncherMain.ShowCheck('网络错误',") + kValueGlobal + ",'重试','IEnumeratorResMap')",
-                engine::Format("获取{0}版本文件列表失败！", serverResVersion_));
+                engine::Format("获取{0}版本文件列表失败！", ServerText::Shown(serverResVersion_)));
     co_await WaitForLauncherFlag("IEnumeratorResMap");
   }
+}
+
+bool AssetbundleUpdater::NotARollback() const {
+  const std::string& installed = GameChannel::ChannelManager::instance().appVersion;
+  if (!IsVersionText(serverResVersion_)) {
+    Logger::LogError("Signed resource map refused: {0} is not a version", ServerText::Excerpt(serverResVersion_));
+    return false;
+  }
+  if (IsVersionText(installed) && BuildUtils::CheckIsNewVersion(serverResVersion_, installed)) {
+    Logger::LogError("Signed resource map of version {0} refused: the installed version {1} is newer",
+                     serverResVersion_, installed);
+    return false;
+  }
+  return true;
 }
 
 // ---- the check --------------------------------------------------------------
@@ -195,9 +290,7 @@ void AssetbundleUpdater::BuildDownloadList() {
 }
 
 engine::Routine AssetbundleUpdater::CheckUpdate() {
-  bool parsed = false;
-  co_await FetchServerMap(&parsed);
-  if (!parsed) co_return;  // the map broke its format: the parser said where
+  co_await FetchServerMap();
   BuildDownloadList();
   download.SumDownloadSize(Bundles()->host_res_map);
 
@@ -237,7 +330,12 @@ engine::Routine AssetbundleUpdater::DownloadAll() {
     download.Begin();
     while (download.Running()) co_await engine::NextFrame();
     if (download.needDownloadList.empty()) co_return;
-    RunLauncher("LauncherMain.ShowCheck('网络错误','游戏更新失败，请确认网络已经连接！','重试','IEnumerator')");
+    if (download.storageFull) {
+      RunLauncher(std::string("LauncherMain.ShowCheck('更新失败','") + DownloadPass::kStorageFullText +
+                  "','重试','IEnumerator')");
+    } else {
+      RunLauncher("LauncherMain.ShowCheck('网络错误','游戏更新失败，请确认网络已经连接！','重试','IEnumerator')");
+    }
     co_await WaitForLauncherFlag("IEnumerator");
   }
 }
@@ -280,7 +378,7 @@ void AssetbundleUpdater::InstallUpdate() {
   // next check resumes from (files already received are not fetched again).
   bool installed = true;
   if (!host_map.empty()) {
-    installed = GameUtility::SafeWriteAllBytes(AssetBundleUtility::GetPersistentDataPath("res_map.txt"), host_map);
+    installed = GameUtility::SafeWriteAllBytes(AssetBundleUtility::GetPersistentDataPath(BuildUtils::ResMapFileName), host_map);
     host_map.clear();
   }
   installed = GameUtility::SafeWriteAllText(appVersionPath, serverResVersion_) && installed;

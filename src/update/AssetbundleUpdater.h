@@ -30,8 +30,25 @@
 // failed map fetch (its retry prompt). The persistent folder is never asked
 // for the key, since downloads land there.
 //
+// The map's signature covers "v" + serverResVersion + a line feed + the map
+// (ResMapSignature::VerifyMap), and a signed map of a version older than the
+// installed one (ChannelManager's appVersion) is refused as a failed fetch.
+//
+// Server answers are checked before use. The version text is trimmed of
+// surrounding white space and must be a dotted version of at most 32
+// characters ("1.0.1"); anything else is a failed version fetch. The map must
+// parse by DownloadItem::ParseServerResMap (32-digit md5s, sizes, at least
+// one valid line), else it is a failed map fetch and nothing of it is kept.
+// The version, map and signature fetches follow the stall rule of the file
+// transfers (no progress for Time_OUT seconds fails them) and stop reading a
+// body past a bound (1 KiB, 64 MiB, 1 KiB). Prompts and log lines carry at
+// most a short excerpt of a server text (ServerText).
+//
 // Failures of the network are never final: every fetch is retried after a
-// prompt, as often as the player answers it.
+// prompt, as often as the player answers it. A pass that couldn't store its
+// files for lack of room ends in the prompt DownloadPass::kStorageFullText
+// instead of the network one; its retry writes the files that had arrived and
+// fetches only the others.
 //
 // Ownership: a component on a launcher scene object; its routines stop with
 // it. The display callbacks are held by value and may be empty. Main thread only.
@@ -39,6 +56,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/routine/Routine.h"
@@ -78,14 +96,16 @@ class AssetbundleUpdater : public engine::Behaviour {
   engine::Routine coClearAssetBundles();
 
   // ---- the routines and steps behind them ----
-  // GET SERVER_RESOURCE_ADDR + file; the text becomes serverResVersion and is
-  // handed to LauncherMain.GetTargetVersionSuccess. Retried after a prompt.
+  // GET SERVER_RESOURCE_ADDR + file; the trimmed text, when it is a version,
+  // becomes serverResVersion and is handed to
+  // LauncherMain.GetTargetVersionSuccess. Retried after a prompt.
   engine::Routine FetchTargetVersion(std::string file);
   engine::Routine CheckUpdate();
   // Fills host_res_map and host_map from the server map (and checks its
-  // signature when a key is packaged). Retried after a prompt; false when the
-  // map breaks the resource map format (the check then stops).
-  engine::Routine FetchServerMap(bool* parsed);
+  // signature when a key is packaged). A map that can't be fetched, fails its
+  // check or breaks the server map format leaves both empty and is retried
+  // after a prompt.
+  engine::Routine FetchServerMap();
   // Appends the files to fetch to needDownloadList, the priority names last.
   void BuildDownloadList();
   // Runs download passes until none leaves failed files, with the retry
@@ -94,6 +114,11 @@ class AssetbundleUpdater : public engine::Behaviour {
   // Installs the map and the version; with `restart` also rebuilds the
   // managers and loads the launch scene, else tells the script UpdateFinish(false).
   engine::Routine UpdateFinish(bool restart);
+
+  // The version file's text without surrounding white space.
+  static std::string TrimVersionText(std::string_view text);
+  // Dotted decimal numbers ("1", "1.0.1"), at most 32 characters.
+  static bool IsVersionText(std::string_view text);
 
   // "512K" below 1024 kilobytes, else megabytes with one decimal, "1.5M".
   static std::string SizeText(int32_t kilobytes);
@@ -126,9 +151,13 @@ class AssetbundleUpdater : public engine::Behaviour {
   // Steps 1 to 5 of the finish: status text, map, version, record emptied.
   void InstallUpdate();
   static void LoadLaunchScene();
-  // Fetches `file` (below the content server address) to its end; empty when
-  // no request could be made.
-  static engine::Routine Fetch(std::string file, std::shared_ptr<ResourceWebRequester>* out);
+  // Fetches `file` (below the content server address) to its end; `out` is
+  // empty when no request could be made. `ok` is set when it succeeded
+  // without stalling for more than Time_OUT seconds and within `maxBytes`.
+  engine::Routine Fetch(std::string file, uint64_t maxBytes, std::shared_ptr<ResourceWebRequester>* out, bool* ok);
+  // False, with an error line, when a signed map's version is older than the
+  // installed one (or no version at all).
+  bool NotARollback() const;
   // The packaged public key, when there is one (a key that can't be read
   // is an empty text, which verifies nothing).
   static std::optional<std::string> PackagedPublicKey();

@@ -15,21 +15,35 @@
 // So after a failure no new transfer starts; the pass ends when the running
 // ones have ended, and the owner decides when to run the next one.
 //
+// Only names of the server map are fetched: a name it doesn't list has no
+// size or md5 to check, so it is dropped from needDownloadList with one error
+// line, as is a name that is not a safe relative path (SafePath); a retry
+// could never succeed for either. A transfer that can't be created (no content
+// server address set) is a failed transfer, so the pass ends instead of
+// looping silently.
+//
+// A transfer fails as soon as it has received more bytes than the server map
+// gives for its file (an endless or oversized body is not read to its end).
 // A received file is installed in this order, so that a process killed at any
 // moment never leaves a recorded file missing or torn:
-//  1. its MD5 is compared with the server map's md5 when that is a text of 32
-//     hexadecimal digits (case-insensitively);
-//  2. it is written atomically (temporary file, flush, rename) to its path in
-//     the persistent bundle folder;
+//  1. its size must equal the map's size, then its MD5 the map's md5
+//     (case-insensitively; the server map's md5s are all 32 hexadecimal
+//     digits, DownloadItem::ParseServerResMap);
+//  2. it is written atomically (GameUtility: temporary file, flush, rename) to
+//     its path in the persistent bundle folder;
 //  3. only then is "name,md5" appended to the record preference (`recordKey`,
 //     entries joined by "|") and the preferences saved.
-// A mismatch or a failed write counts as a failed transfer. Files the server
-// map doesn't list are installed without a record.
+// A mismatch or a failed write counts as a failed transfer. The bytes of a
+// file that arrived whole and checked but could not be written are kept, so
+// the next pass writes them without fetching the file again; when the file
+// system has no room for them, `storageFull` tells the owner to say so
+// (kStorageFullText) rather than blame the network. At most the transfers in
+// flight at the failure are kept, as no new one starts after it.
 //
-// A name that is not a safe relative path (SafePath) is never fetched: it is
-// dropped from needDownloadList with one error line, since a retry could never
-// succeed. A transfer that can't be created (no content server address set)
-// is a failed transfer, so the pass ends instead of looping silently.
+// Each pass begins by removing the writer's temporary files (".<name>.<8 hex
+// digits>.tmp") left in the persistent bundle folder by a process killed in
+// the middle of a write. Writes run to their end on the main thread inside a
+// step, so when a pass begins no temporary file is still being written.
 //
 // Pausing: while `paused` is set the step does nothing, and the owner's wait
 // for the end of the pass (Running) keeps waiting, so a paused pass neither
@@ -41,6 +55,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,10 +65,14 @@
 
 class DownloadPass {
  public:
+  // What the player is told when the files can't be stored for lack of room.
+  static constexpr const char* kStorageFullText = "存储空间不足，请清理后重试！";
+
   DownloadPass(std::string recordKey, int maxInFlight);
 
-  // Step 1 of a pass: drops any transfer still listed, sets isDownloading
-  // (left clear while paused: resuming sets it), clears hasError.
+  // Step 1 of a pass: drops any transfer still listed, removes stale
+  // temporary files, sets isDownloading (left clear while paused: resuming
+  // sets it), clears hasError and storageFull.
   void Begin();
   // True while the pass runs or is paused: what the owner's routine waits on.
   bool Running() const { return isDownloading || paused; }
@@ -71,8 +90,10 @@ class DownloadPass {
   // Kilobytes received: whole files in DownLoadedList plus the received part
   // of each transfer in flight, each by its server-map size.
   int32_t DoneKilobytes(const ResMap& hostMap) const;
-  // DoneKilobytes / downloadSize. With a downloadSize of 0 (a list below one
-  // kilobyte) it is 1 once nothing is queued or in flight, else 0.
+  // 1 once nothing is queued or in flight (every listed file is in: the
+  // per-file truncation to kilobytes would leave the sum short of the
+  // total), else DoneKilobytes / downloadSize, or 0 with a downloadSize of 0
+  // (a list below one kilobyte).
   float Fraction(const ResMap& hostMap) const;
   // Walks needDownloadList from its last entry to its first, drops empty
   // names, adds every server-map size (bytes) to downloadSize, then divides
@@ -88,6 +109,16 @@ class DownloadPass {
   static bool Succeeded(const ResourceWebRequester& requester);
   // True for a text of 32 hexadecimal digits.
   static bool IsMd5Text(const std::string& text);
+  // A file name of GameUtility's atomic writer's temporaries: "." + (up to
+  // 64 characters of) the target's name + "." + 8 hexadecimal digits + ".tmp".
+  static bool IsWriterTemporary(const std::string& fileName);
+  // Bytes free for this process on the file system holding `path` (or its
+  // nearest existing parent); none when it can't be told.
+  static std::optional<uint64_t> FreeBytes(const std::string& path);
+  // The free-space query the pass uses; FreeBytes unless a test stands in a
+  // full disk.
+  using SpaceProbe = std::optional<uint64_t> (*)(const std::string& path);
+  static SpaceProbe spaceProbe;
 
   // The preference that records received files.
   const std::string& recordKey() const { return recordKey_; }
@@ -98,6 +129,8 @@ class DownloadPass {
   bool isDownloading = false;
   bool hasError = false;
   bool paused = false;
+  // Set when a file could not be written for lack of room; cleared by Begin.
+  bool storageFull = false;
   // Kilobytes of the whole list.
   int32_t downloadSize = 0;
   // The record preference's text as last read or written.
@@ -110,7 +143,13 @@ class DownloadPass {
   // Finished without a transport error: check, write, record. False when the
   // file was not installed.
   bool Install(const ResourceWebRequester& requester, const ResMap& hostMap);
+  // Writes a checked file to its persistent path; on failure notes whether
+  // the storage is full. The caller keeps the bytes.
+  bool Write(const std::string& name, const std::vector<uint8_t>& bytes);
   void Record(const std::string& name, const std::string& md5);
+  // The start of new transfers (step 2), kept files written first.
+  void StartTransfers(const ResMap& hostMap, const std::string& serverResVersion);
+  void RemoveStaleTemporaries() const;
   void Fail(size_t index);
   void Drop(size_t index);
 
@@ -118,4 +157,10 @@ class DownloadPass {
   // Bytes received by each transfer when it last made progress: a response
   // without a known size reports no progress fraction until it ends.
   std::unordered_map<const ResourceWebRequester*, uint64_t> receivedBytes_;
+  // Files that arrived checked but could not be written: name -> md5 and bytes.
+  struct Kept {
+    std::string md5;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<std::string, Kept> kept_;
 };

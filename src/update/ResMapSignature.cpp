@@ -141,3 +141,23 @@ bool ResMapSignature::Verify(const std::vector<uint8_t>& data, const std::vector
   TakeCryptoError();
   return ok;
 }
+
+std::vector<uint8_t> ResMapSignature::SignedText(const std::string& version, const std::vector<uint8_t>& map) {
+  std::vector<uint8_t> text;
+  text.reserve(version.size() + 2 + map.size());
+  text.push_back('v');
+  text.insert(text.end(), version.begin(), version.end());
+  text.push_back('\n');
+  text.insert(text.end(), map.begin(), map.end());
+  return text;
+}
+
+std::vector<uint8_t> ResMapSignature::SignMap(const std::string& version, const std::vector<uint8_t>& map,
+                                              const std::string& privatePem, std::string* error) {
+  return Sign(SignedText(version, map), privatePem, error);
+}
+
+bool ResMapSignature::VerifyMap(const std::string& version, const std::vector<uint8_t>& map,
+                                const std::vector<uint8_t>& signature, const std::string& publicKeyPem) {
+  return Verify(SignedText(version, map), signature, publicKeyPem);
+}

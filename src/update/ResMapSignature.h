@@ -3,6 +3,11 @@
 // client built with the public key never installs a map (and the code it
 // lists) that the key's owner didn't sign.
 //
+// A map's signature covers its version too (SignedText: "v" + version + a
+// line feed + the map's exact bytes), so an older version's map and
+// signature served under a newer version name don't verify: the packer signs
+// with SignMap, the client checks with VerifyMap.
+//
 // Stateless helpers; keys travel as PEM texts and signatures as raw bytes.
 // Expected failures return false or empty and never throw.
 #include <cstdint>
@@ -21,4 +26,12 @@ class ResMapSignature {
   static std::vector<uint8_t> Sign(const std::vector<uint8_t>& data, const std::string& privatePem, std::string* error = nullptr);
   // False for a bad key, a signature of the wrong size or one that doesn't match.
   static bool Verify(const std::vector<uint8_t>& data, const std::vector<uint8_t>& signature, const std::string& publicKeyPem);
+
+  // The text a map's signature covers: "v" + version + "\n" + map.
+  static std::vector<uint8_t> SignedText(const std::string& version, const std::vector<uint8_t>& map);
+  // Sign / Verify over SignedText(version, map).
+  static std::vector<uint8_t> SignMap(const std::string& version, const std::vector<uint8_t>& map,
+                                      const std::string& privatePem, std::string* error = nullptr);
+  static bool VerifyMap(const std::string& version, const std::vector<uint8_t>& map,
+                        const std::vector<uint8_t>& signature, const std::string& publicKeyPem);
 };

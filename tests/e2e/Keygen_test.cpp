@@ -50,8 +50,12 @@ TEST(Keygen, WritesAPrivateKeyOnlyItsOwnerReadsAndSignsAPack) {
   EXPECT_NE(pack.output().find("signed:"), std::string::npos) << pack.output();
   const std::string pub = ReadFile(app + "/StreamingAssets/AssetBundles/res_map.pub");
   EXPECT_EQ(pub, keygen.output());
-  EXPECT_TRUE(ResMapSignature::Verify(Bytes(ReadFile(www + "/v1.0.0/res_map.txt")),
-                                      Bytes(ReadFile(www + "/v1.0.0/res_map.txt.sig")), pub));
+  // Signed together with its version: as another version's map it doesn't verify.
+  const std::vector<uint8_t> map = Bytes(ReadFile(www + "/v1.0.0/res_map.txt"));
+  const std::vector<uint8_t> sig = Bytes(ReadFile(www + "/v1.0.0/res_map.txt.sig"));
+  EXPECT_TRUE(ResMapSignature::VerifyMap("1.0.0", map, sig, pub));
+  EXPECT_FALSE(ResMapSignature::VerifyMap("1.0.1", map, sig, pub));
+  EXPECT_FALSE(ResMapSignature::Verify(map, sig, pub));
 
   // The public key is no signing key: the pack fails and writes nothing.
   ChildProcess bad(TOLVA_BINARY, {"pack", kContent, "--out", dir.Path("app2"), "--server-out", dir.Path("www2"),

@@ -1,5 +1,6 @@
 #include "tests/support/FaultyContentServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace tolva::test {
-
-namespace {
-
-constexpr auto kMaxWait = std::chrono::seconds(4);
-
-}  // namespace
 
 FaultyContentServer::FaultyContentServer() {
   http_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
@@ -57,6 +52,16 @@ void FaultyContentServer::FailNext(const std::string& path, Fault fault, int tim
   faults_[path] = Planned{fault, times};
 }
 
+void FaultyContentServer::ClearFaults(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.erase(path);
+}
+
+void FaultyContentServer::RedirectNext(const std::string& path, const std::string& target, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[path] = Planned{Fault::Redirect, times, target};
+}
+
 void FaultyContentServer::Release() { released_ = true; }
 
 bool FaultyContentServer::Start() { return http_.Start(); }
@@ -67,6 +72,17 @@ int FaultyContentServer::Hits(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = hits_.find(path);
   return it == hits_.end() ? 0 : it->second;
+}
+
+uint64_t FaultyContentServer::BytesSent(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = sent_.find(path);
+  return it == sent_.end() ? 0 : it->second;
+}
+
+void FaultyContentServer::AddSent(const std::string& path, size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sent_[path] += bytes;
 }
 
 std::vector<std::string> FaultyContentServer::Requests() const {
@@ -84,20 +100,29 @@ bool FaultyContentServer::WaitForRelease() const {
 void FaultyContentServer::Handle(const httplib::Request& req, httplib::Response& res) {
   const std::string path = req.path.empty() ? std::string() : req.path.substr(1);
   std::optional<std::string> body;
-  std::optional<Fault> fault;
+  std::optional<Planned> planned;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++hits_[path];
     requests_.push_back(path);
     auto file = files_.find(path);
     if (file != files_.end()) body = file->second;
-    auto planned = faults_.find(path);
-    if (planned != faults_.end()) {
-      fault = planned->second.fault;
-      if (--planned->second.times <= 0) faults_.erase(planned);
+    auto next = faults_.find(path);
+    if (next != faults_.end()) {
+      planned = next->second;
+      if (--next->second.times <= 0) faults_.erase(next);
     }
   }
-  if (!body && (!fault || *fault != Fault::ServerError)) {
+  std::optional<Fault> fault = planned ? std::optional<Fault>(planned->fault) : std::nullopt;
+  if (fault == Fault::Redirect) {
+    res.set_redirect("/" + planned->target, 302);
+    return;
+  }
+  if (fault == Fault::Silent) {
+    WaitForRelease();  // nothing leaves before the handler returns
+    fault.reset();
+  }
+  if (!body && fault != Fault::ServerError && fault != Fault::Endless) {
     res.status = 404;
     return;
   }
@@ -119,6 +144,10 @@ void FaultyContentServer::Handle(const httplib::Request& req, httplib::Response&
       res.set_content(wrong, "application/octet-stream");
       return;
     }
+    case Fault::Oversize:
+      AddSent(path, shared->size() * 2);
+      res.set_content(*shared + *shared, "application/octet-stream");
+      return;
     case Fault::Drop:
       res.set_content_provider(shared->size(), "application/octet-stream",
                                [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -126,10 +155,11 @@ void FaultyContentServer::Handle(const httplib::Request& req, httplib::Response&
     case Fault::Truncate:
     case Fault::Stall:
       res.set_content_provider(shared->size(), "application/octet-stream",
-                               [this, shared, stall = *fault == Fault::Stall](size_t offset, size_t,
-                                                                              httplib::DataSink& sink) {
+                               [this, path, shared, stall = *fault == Fault::Stall](size_t offset, size_t,
+                                                                                    httplib::DataSink& sink) {
                                  if (offset == 0 && shared->size() > 1) {
                                    sink.write(shared->data(), shared->size() / 2);
+                                   AddSent(path, shared->size() / 2);
                                    return true;
                                  }
                                  if (stall) WaitForRelease();
@@ -138,12 +168,41 @@ void FaultyContentServer::Handle(const httplib::Request& req, httplib::Response&
       return;
     case Fault::Hold:
       res.set_content_provider(shared->size(), "application/octet-stream",
-                               [this, shared](size_t offset, size_t, httplib::DataSink& sink) {
+                               [this, path, shared](size_t offset, size_t, httplib::DataSink& sink) {
                                  if (offset == 0 && !WaitForRelease()) return false;
                                  sink.write(shared->data() + offset, shared->size() - offset);
+                                 AddSent(path, shared->size() - offset);
                                  return true;
                                });
       return;
+    case Fault::Endless: {
+      const auto until = std::chrono::steady_clock::now() + kMaxEndless;
+      res.set_chunked_content_provider(
+          "application/octet-stream", [this, path, shared, until](size_t offset, httplib::DataSink& sink) {
+            if (stopping_ || std::chrono::steady_clock::now() > until) return false;
+            std::string chunk;
+            if (offset < shared->size()) chunk = shared->substr(offset);
+            chunk.resize(std::max<size_t>(chunk.size(), 64 * 1024), '#');
+            if (!sink.write(chunk.data(), chunk.size())) return false;  // the client went away
+            AddSent(path, chunk.size());
+            return true;
+          });
+      return;
+    }
+    case Fault::Trickle:
+      res.set_content_provider(shared->size(), "application/octet-stream",
+                               [this, path, shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (stopping_ || offset >= shared->size()) return false;
+                                 if (offset > 0)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_.load()));
+                                 if (!sink.write(shared->data() + offset, 1)) return false;
+                                 AddSent(path, 1);
+                                 return true;
+                               });
+      return;
+    case Fault::Silent:
+    case Fault::Redirect:
+      return;  // handled above
   }
 }
 

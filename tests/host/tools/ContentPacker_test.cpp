@@ -332,7 +332,7 @@ TEST_F(ContentPackerTest, SignKeySignsTheServerMapAndShipsThePublicKeyUnlisted) 
   const std::string map = Read(www() + "/v1.0.0/res_map.txt");
   const std::string sig = Read(www() + "/v1.0.0/res_map.txt.sig");
   ASSERT_EQ(sig.size(), 64u);
-  EXPECT_TRUE(ResMapSignature::Verify(AsBytes(map), AsBytes(sig), pub));
+  EXPECT_TRUE(ResMapSignature::VerifyMap("1.0.0", AsBytes(map), AsBytes(sig), pub));
   EXPECT_EQ(Read(bundleFolder() + "/res_map.pub"), pub);
   EXPECT_EQ(Read(bundleFolder() + "/res_map.txt"), map);
   // Neither is a resource: the key must never be replaced by a download, the signature never installed.

@@ -150,6 +150,30 @@ TEST_F(AssetbundleBackgroundUpdaterTest, RecordedFilesAreSkippedAndFailuresAreRe
   EXPECT_TRUE(launcher_.Prompts().empty());
 }
 
+// A file that keeps failing is asked for again after growing pauses, not in
+// every frame; once it can be had, the download completes.
+TEST_F(AssetbundleBackgroundUpdaterTest, RetriesOfAFailingFileBackOff) {
+  server_.FailNext("v2/bg2", Fault::ServerError, 100000);
+  bg_->retryDelayMin = 0.2f;
+  bg_->retryDelayMax = 0.4f;
+  LogCapture log;
+  ASSERT_TRUE(bg_->StartCheckBackgroundUpdate("2"));
+  ASSERT_TRUE(StepUntilReal(world_, [&] { return server_.Hits("v2/bg2") >= 1; }));
+  tolva::test::StepForReal(world_, 1.5);
+  // Pauses of at least 0.1, 0.2, 0.2, ... seconds: no more than nine tries in 1.5 s.
+  const int tries = server_.Hits("v2/bg2");
+  EXPECT_GE(tries, 2);
+  EXPECT_LE(tries, 9);
+  EXPECT_TRUE(log.Contains("Background download retries in "));
+  EXPECT_FALSE(Finished());
+
+  server_.ClearFaults("v2/bg2");
+  ASSERT_TRUE(StepUntilReal(world_, [&] { return Finished(); }));
+  EXPECT_EQ(Installed("bg2"), Body("bg2"));
+  EXPECT_EQ(server_.Hits("v2/bg1"), 1);
+  EXPECT_TRUE(launcher_.Prompts().empty());
+}
+
 TEST_F(AssetbundleBackgroundUpdaterTest, PauseHoldsThePassUntilResume) {
   server_.FailNext("v2/bg1", Fault::Hold);
   bg_->download.Time_OUT = 0.3f;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ using Fault = FaultyContentServer::Fault;
 constexpr const char* kSizePrompt = "更新提示|本次更新需要下载{0}资源！|确定|IEnumerator";
 constexpr const char* kDownloadRetry = "网络错误|游戏更新失败，请确认网络已经连接！|重试|IEnumerator";
 constexpr const char* kVersionRetry = "网络错误|检测更新失败，请确认网络已经连接！|重试|IEnumerator";
+constexpr const char* kMapRetry = "网络错误|获取1.0.1版本文件列表失败！|重试|IEnumeratorResMap";
 
 std::vector<std::string> BeginLines(const LogCapture& log) {
   std::vector<std::string> out;
@@ -75,6 +77,7 @@ struct Scenario {
     PlayerPrefs::Open(app.PersistentDataPath());
     engine::SceneManager::SetSceneList({{"Launch", "", R"({"objects": [{"name": "GameLaunch"}]})"}});
 
+    GameChannel::ChannelManager::instance().appVersion = "1.0.0";
     bundles = AssetBundleManager::Instance();
     bundles->StartCoroutine(bundles->Initialize());
     EXPECT_TRUE(StepUntilReal(world, [&] { return bundles->local_res_map.size() == 6; }));
@@ -84,6 +87,7 @@ struct Scenario {
   }
   ~Scenario() {
     server.Release();
+    DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
     PlayerPrefs::Close();
     Setting::SetSERVER_RESOURCE_ADDR("");
   }
@@ -241,8 +245,7 @@ TEST_F(AssetbundleUpdaterTest, NothingToDownloadFinishesWithoutRestart) {
 TEST_F(AssetbundleUpdaterTest, FailedFetchesAskToRetryAndServerTextsReachTheScriptAsValues) {
   Scenario s(false);
   s.server.FailNext("version.txt", Fault::ServerError);
-  const std::string hostile = "1');Injected=true;--\n";
-  s.server.Put("version.txt", hostile);
+  s.server.Put("version.txt", std::string(" 1.0.1\r\n"));
 
   s.updater->GetTargetVersion("version.txt");
   ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
@@ -251,14 +254,18 @@ TEST_F(AssetbundleUpdaterTest, FailedFetchesAskToRetryAndServerTextsReachTheScri
   EXPECT_EQ(s.server.Hits("version.txt"), 1);  // waits for the answer
   s.launcher.Answer("IEnumerator");
   ASSERT_TRUE(StepUntilReal(s.world, [&] { return !s.launcher.Calls().empty(); }));
-  EXPECT_EQ(s.launcher.Calls(), std::vector<std::string>{"GetTargetVersionSuccess:" + hostile});
-  EXPECT_EQ(s.updater->serverResVersion(), hostile);
+  // Surrounding white space is no part of the version.
+  EXPECT_EQ(s.launcher.Calls(), std::vector<std::string>{"GetTargetVersionSuccess:1.0.1"});
+  EXPECT_EQ(s.updater->serverResVersion(), "1.0.1");
 
-  // The server has no folder of that name: the map prompt names the version, unchanged.
+  // A version the script set names no server folder: the map prompt shows it
+  // as text, with its line end made harmless.
+  const std::string hostile = "1');Injected=true;--\n";
+  s.updater->set_serverResVersion(hostile);
   LogCapture log;
   s.updater->StartCheckUpdate();
   ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
-  EXPECT_EQ(s.launcher.Prompts()[1], "网络错误|获取" + hostile + "版本文件列表失败！|重试|IEnumeratorResMap");
+  EXPECT_EQ(s.launcher.Prompts()[1], "网络错误|获取1');Injected=true;--?版本文件列表失败！|重试|IEnumeratorResMap");
   EXPECT_TRUE(LuaManager::Instance()->luaEnv->GetGlobal("Injected").IsNil());
   for (const std::string& e : log.Errors()) EXPECT_EQ(e.find("SafeDoString Error"), std::string::npos) << e;
 
@@ -268,6 +275,112 @@ TEST_F(AssetbundleUpdaterTest, FailedFetchesAskToRetryAndServerTextsReachTheScri
   s.launcher.SetAutoAnswer(true);
   ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
   EXPECT_EQ(s.launcher.Prompts().back(), s.SizePrompt());
+}
+
+// What is no version is a failed version fetch: the retry prompt, and the
+// retry asks the server again. Neither a prompt nor a log line carries more
+// than an excerpt of what the server said.
+TEST_F(AssetbundleUpdaterTest, AVersionFileThatHoldsNoVersionIsAFailedFetch) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"HTML page", "<html><body>502 Bad Gateway</body></html>"},
+      {"NUL bytes", std::string("1.0\0.1", 6)},
+      {"ten megabytes", std::string(10 * 1024 * 1024, '9')},
+      {"empty", ""},
+      {"doubled dot", "1..1"},
+      {"words", "1.0.1 beta"},
+      {"quote", "1.0.1'"},
+      {"too long", "1" + std::string(40, '0')},
+  };
+  Scenario s(false);
+  LogCapture log;
+  size_t prompts = 0;
+  size_t calls = 0;
+  int hits = 0;
+  for (const auto& [what, body] : cases) {
+    SCOPED_TRACE(what);
+    s.server.Put("version.txt", body);
+    s.updater->GetTargetVersion("version.txt");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(prompts + 1); }));
+    EXPECT_EQ(s.launcher.Prompts().back(), kVersionRetry);
+    EXPECT_EQ(s.launcher.Calls().size(), calls);
+    EXPECT_EQ(s.server.Hits("version.txt"), ++hits);
+    // The answer fetches again; the server has been mended meanwhile.
+    s.server.Put("version.txt", std::string("1.0.2"));
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.launcher.Calls().size() > calls; }));
+    EXPECT_EQ(s.launcher.Calls().back(), "GetTargetVersionSuccess:1.0.2");
+    EXPECT_EQ(s.server.Hits("version.txt"), ++hits);
+    prompts = s.launcher.Prompts().size();
+    calls = s.launcher.Calls().size();
+  }
+  for (const std::string& text : log.Texts(engine::LogType::Log)) EXPECT_LT(text.size(), 300u) << text.substr(0, 80);
+  for (const std::string& text : log.Errors()) EXPECT_LT(text.size(), 300u) << text.substr(0, 80);
+}
+// The version and map fetches have the stall rule of the transfers: a server
+// that accepts and never answers ends in the retry prompt, and so does a map
+// that never ends.
+TEST_F(AssetbundleUpdaterTest, StalledOrEndlessVersionAndMapFetchesEndInTheirRetryPrompts) {
+  Scenario s(false);
+  s.updater->download.Time_OUT = 0.5f;
+  s.server.FailNext("version.txt", Fault::Silent);
+  s.updater->GetTargetVersion("version.txt");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+  EXPECT_EQ(s.launcher.Prompts()[0], kVersionRetry);
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return !s.launcher.Calls().empty(); }));
+  EXPECT_EQ(s.launcher.Calls(), std::vector<std::string>{"GetTargetVersionSuccess:1.0.1"});
+
+  const std::string map = "v1.0.1/res_map.txt";
+  for (Fault fault : {Fault::Hold, Fault::Silent, Fault::Endless}) {
+    s.server.FailNext(map, fault);
+    const size_t before = s.launcher.Prompts().size();
+    if (before == 1) s.updater->StartCheckUpdate();
+    else s.launcher.Answer("IEnumeratorResMap");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(before + 1); }));
+    EXPECT_EQ(s.launcher.Prompts().back(), kMapRetry);
+    EXPECT_TRUE(s.bundles->host_res_map.empty());
+  }
+  s.launcher.Answer("IEnumeratorResMap");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(5); }));
+  EXPECT_EQ(s.launcher.Prompts().back(), s.SizePrompt());
+  EXPECT_EQ(s.server.Hits(map), 4);
+}
+
+// A map that is no map (it breaks the format, lists no file, or has a line
+// whose md5 can't be checked) is a failed map fetch: the retry prompt, nothing
+// of it kept or installed, and a retry once the server is mended goes on.
+TEST_F(AssetbundleUpdaterTest, AMapThatIsNoMapIsAFailedFetchAndNothingIsInstalled) {
+  const std::string digest(32, 'a');
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"HTML page", "<!DOCTYPE html>\n<html><body><h1>Not here</h1></body></html>\n"},
+      {"empty body", ""},
+      {"name twice", "a.txt," + digest + ",1\na.txt," + digest + ",1\n"},
+      {"size out of form", "a.txt," + digest + ",many\n"},
+      {"negative size", "a.txt," + digest + ",-1\n"},
+      {"md5 not a digest", "a.txt,abc,1\nb.txt," + digest + ",1\n"},
+      {"empty md5", "b.txt," + digest + ",1\na.txt,,1\n"},
+  };
+  for (const auto& [what, body] : cases) {
+    SCOPED_TRACE(what);
+    Scenario s(false);
+    const std::string good = s.ServerFile("res_map.txt");
+    s.server.Put("v1.0.1/res_map.txt", body);
+    s.updater->StartCheckUpdate();
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+    EXPECT_EQ(s.launcher.Prompts()[0], kMapRetry);
+    s.world.StepFrames(3);
+    EXPECT_TRUE(s.launcher.Calls().empty());
+    EXPECT_TRUE(s.bundles->host_res_map.empty());
+    EXPECT_TRUE(s.updater->host_map.empty());
+    EXPECT_EQ(s.Installed("res_version.bytes"), "<missing>");
+    EXPECT_EQ(s.Installed("res_map.txt"), "<missing>");
+    EXPECT_EQ(GameChannel::ChannelManager::instance().appVersion, "1.0.0");
+
+    s.server.Put("v1.0.1/res_map.txt", good);
+    s.launcher.Answer("IEnumeratorResMap");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+    EXPECT_EQ(s.launcher.Prompts()[1], s.SizePrompt());
+  }
 }
 
 TEST_F(AssetbundleUpdaterTest, ServerFaultsEndInTheRetryPromptAndNoDamagedFileIsInstalled) {
@@ -332,12 +445,13 @@ TEST_F(AssetbundleUpdaterTest, ASignedMapIsAcceptedOnlyWithItsSignatureWhenTheAp
   std::string privatePem, publicPem, otherPrivate, otherPublic;
   ASSERT_TRUE(ResMapSignature::GenerateKeyPair(privatePem, publicPem));
   ASSERT_TRUE(ResMapSignature::GenerateKeyPair(otherPrivate, otherPublic));
-  enum class Sig { None, Right, OtherKey, Garbage };
+  enum class Sig { None, Right, OtherKey, Garbage, MapOnly, OlderVersion };
   struct Case {
     const char* what;
     bool key;
     Sig sig;
     bool accepted;
+    std::string installed = "1.0.0";
   };
   const std::vector<Case> cases = {
       {"no key, no signature", false, Sig::None, true},
@@ -345,19 +459,32 @@ TEST_F(AssetbundleUpdaterTest, ASignedMapIsAcceptedOnlyWithItsSignatureWhenTheAp
       {"missing signature", true, Sig::None, false},
       {"signed with another key", true, Sig::OtherKey, false},
       {"garbage signature", true, Sig::Garbage, false},
+      {"signature of the map without its version", true, Sig::MapOnly, false},
+      // A rollback: the older version's map with its own signature, served as 1.0.1.
+      {"an older version's map and signature", true, Sig::OlderVersion, false},
+      {"older than the installed version", true, Sig::Right, false, "1.0.2"},
+      {"the installed version itself", true, Sig::Right, true, "1.0.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scenario s(false);
+    GameChannel::ChannelManager::instance().appVersion = c.installed;
     const std::string mapText = s.ServerFile("res_map.txt");
     const std::vector<uint8_t> map(mapText.begin(), mapText.end());
+    const std::string oldText = BundleFixture::FileBytes(s.app.StreamingBundlePath("res_map.txt"));
+    const std::vector<uint8_t> oldMap(oldText.begin(), oldText.end());
     if (c.key) BundleFixture::WriteFile(s.app.StreamingBundlePath(ResMapSignature::kPublicKeyFile), publicPem);
     // A key in the persistent folder counts for nothing.
     if (!c.key) BundleFixture::WriteFile(s.app.PersistentBundlePath(ResMapSignature::kPublicKeyFile), publicPem);
     const std::string sigPath = "v1.0.1/res_map.txt.sig";
-    if (c.sig == Sig::Right) s.server.Put(sigPath, ResMapSignature::Sign(map, privatePem));
-    if (c.sig == Sig::OtherKey) s.server.Put(sigPath, ResMapSignature::Sign(map, otherPrivate));
+    if (c.sig == Sig::Right) s.server.Put(sigPath, ResMapSignature::SignMap("1.0.1", map, privatePem));
+    if (c.sig == Sig::OtherKey) s.server.Put(sigPath, ResMapSignature::SignMap("1.0.1", map, otherPrivate));
     if (c.sig == Sig::Garbage) s.server.Put(sigPath, std::string(64, 'x'));
+    if (c.sig == Sig::MapOnly) s.server.Put(sigPath, ResMapSignature::Sign(map, privatePem));
+    if (c.sig == Sig::OlderVersion) {
+      s.server.Put("v1.0.1/res_map.txt", oldText);
+      s.server.Put(sigPath, ResMapSignature::SignMap("1.0.0", oldMap, privatePem));
+    }
 
     s.updater->StartCheckUpdate();
     ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
@@ -366,14 +493,55 @@ TEST_F(AssetbundleUpdaterTest, ASignedMapIsAcceptedOnlyWithItsSignatureWhenTheAp
       EXPECT_EQ(s.server.Hits(sigPath), c.key ? 1 : 0);
       continue;
     }
-    EXPECT_EQ(s.launcher.Prompts()[0], "网络错误|获取1.0.1版本文件列表失败！|重试|IEnumeratorResMap");
+    EXPECT_EQ(s.launcher.Prompts()[0], kMapRetry);
     EXPECT_TRUE(s.bundles->host_res_map.empty());
-    // Signed properly, the next try goes through.
-    s.server.Put(sigPath, ResMapSignature::Sign(map, privatePem));
+    // Signed properly, with an older version installed, the next try goes through.
+    GameChannel::ChannelManager::instance().appVersion = "1.0.0";
+    s.server.Put("v1.0.1/res_map.txt", mapText);
+    s.server.Put(sigPath, ResMapSignature::SignMap("1.0.1", map, privatePem));
     s.launcher.Answer("IEnumeratorResMap");
     ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
     EXPECT_EQ(s.launcher.Prompts()[1], s.SizePrompt());
   }
+}
+
+// A full disk is told as such, not as a network failure; the retry writes the
+// files that had arrived and fetches only the others.
+TEST_F(AssetbundleUpdaterTest, AFullDiskIsToldAsSuchAndTheRetryFetchesOnlyWhatIsMissing) {
+  {
+    Scenario s(false);
+    DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1000; };
+    // Writes of these two fail (a folder stands in their place).
+    for (const char* name : {"ui.assetbundle", "Test"})
+      BundleFixture::WriteFile(s.app.PersistentBundlePath(name) + "/inside", "x");
+    s.updater->StartCheckUpdate();
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+    EXPECT_EQ(s.launcher.Prompts()[1], std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator");
+    EXPECT_EQ(PlayerPrefs::GetString("localversion_map").find("ui.assetbundle"), std::string::npos);
+
+    // Room made: the retry writes what had arrived without fetching it again.
+    DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
+    for (const char* name : {"ui.assetbundle", "Test"}) fs::remove_all(s.app.PersistentBundlePath(name));
+    LogCapture log;
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+    EXPECT_TRUE(BeginLines(log).empty());
+    for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
+      EXPECT_EQ(s.server.Hits(std::string("v1.0.1/") + name), 1) << name;
+    s.ExpectNoDamagedFile();
+    EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
+  }
+  // Without a full disk a failed write is still a failed download.
+  Scenario t(false);
+  DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1ull << 40; };
+  BundleFixture::WriteFile(t.app.PersistentBundlePath("ui.assetbundle") + "/inside", "x");
+  t.updater->StartCheckUpdate();
+  ASSERT_TRUE(StepUntilReal(t.world, [&] { return t.Prompted(1); }));
+  t.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(t.world, [&] { return t.Prompted(2); }));
+  EXPECT_EQ(t.launcher.Prompts()[1], kDownloadRetry);
 }
 
 TEST_F(AssetbundleUpdaterTest, WithoutAServerAddressThePassEndsInTheRetryPrompt) {
@@ -452,7 +620,7 @@ TEST_F(AssetbundleUpdaterTest, SizeAndProgressTexts) {
   AssetbundleUpdater* updater = engine::GameObject::Create("Launcher")->AddComponent<AssetbundleUpdater>();
   ResMap& host = AssetBundleManager::Instance()->host_res_map;
   ASSERT_TRUE(DownloadItem::ParseResMap("big,m," + std::to_string(12595 * 1024) + "\nmb,m," +
-                                            std::to_string(12288 * 1024) + "\ntiny,m,100\n",
+                                            std::to_string(12288 * 1024) + "\ntiny,m,100\nk1,m,1500\nk2,m,1500\nk3,m,1500\n",
                                         host));
   struct Case {
     std::vector<std::string> done;
@@ -466,6 +634,9 @@ TEST_F(AssetbundleUpdaterTest, SizeAndProgressTexts) {
       {{"mb"}, {"x"}, 24576, 3, "正在更新资源50%(12M/24M)     文件数量(1/3)"},
       {{}, {"tiny"}, 0, 1, "正在更新资源0%(0M/0M)     文件数量(0/1)"},
       {{"tiny"}, {}, 0, 1, "正在更新资源100%(0M/0M)     文件数量(1/1)"},
+      // Every file in: 100%, though the files' whole kilobytes (3 x 1) fall short of the total (4).
+      {{"k1", "k2", "k3"}, {}, 4, 3, "正在更新资源100%(0.1M/0M)     文件数量(3/3)"},
+      {{"k1", "k2"}, {"k3"}, 4, 3, "正在更新资源50%(0.1M/0M)     文件数量(2/3)"},
   };
   for (const Case& c : cases) {
     updater->download.DownLoadedList = c.done;

@@ -184,16 +184,23 @@ TEST_F(DownloadPassTest, AReceivedFileIsInstalledOnlyWhenItMatchesAndCanBeWritte
     std::string md5;  // empty: the real one
     bool blockTarget;  // a folder in place of the file
     bool installed;
+    int sizeOff = 0;  // the map's size minus the body's
   };
   const std::vector<Case> cases = {
       {"wrong bytes", Fault::WrongBytes, "", false, false},
       {"truncated body", Fault::Truncate, "", false, false},
       {"dropped connection", Fault::Drop, "", false, false},
       {"not found", Fault::NotFound, "", false, false},
+      {"body twice as long", Fault::Oversize, "", false, false},
       {"target not writable", std::nullopt, "", true, false},
       {"upper-case md5", std::nullopt, "UPPER", false, true},
-      {"md5 that is no digest", Fault::WrongBytes, "not-a-digest", false, true},
-      {"md5 with the record separator", std::nullopt, "x|evil", false, true},
+      // A map entry that can't be checked never installs, whatever arrives.
+      {"md5 that is no digest", std::nullopt, "not-a-digest", false, false},
+      {"empty md5", std::nullopt, "-", false, false},
+      {"md5 with the record separator", std::nullopt, "x|evil", false, false},
+      // The right bytes, but not the size the map gives.
+      {"map size one byte more", std::nullopt, "", false, false, 1},
+      {"map size one byte less", std::nullopt, "", false, false, -1},
   };
   Serve(0);
   for (const Case& c : cases) {
@@ -201,9 +208,11 @@ TEST_F(DownloadPassTest, AReceivedFileIsInstalledOnlyWhenItMatchesAndCanBeWritte
     const std::string name = std::string("x_") + std::to_string(&c - cases.data());
     std::string md5 = Md5::Get(Body(name));
     if (c.md5 == "UPPER") std::transform(md5.begin(), md5.end(), md5.begin(), ::toupper);
+    else if (c.md5 == "-") md5.clear();
     else if (!c.md5.empty()) md5 = c.md5;
     ResMap host;
-    ASSERT_TRUE(DownloadItem::ParseResMap(name + "," + md5 + "," + std::to_string(Body(name).size()), host));
+    ASSERT_TRUE(DownloadItem::ParseResMap(
+        name + "," + md5 + "," + std::to_string(static_cast<int>(Body(name).size()) + c.sizeOff), host));
     server_.Put("v1/" + name, Body(name));
     if (c.fault) server_.FailNext("v1/" + name, *c.fault);
     if (c.blockTarget) BundleFixture::WriteFile(app_.PersistentBundlePath(name) + "/inside", "x");
@@ -290,6 +299,57 @@ TEST_F(DownloadPassTest, PauseHoldsThePassAndTheTimeSpentPausedIsNoStall) {
   EXPECT_EQ(pass_.DownLoadedList, names_);
 }
 
+// An endless body is not read to its end: the transfer fails as soon as it
+// passes the map's size, and the connection is let go.
+TEST_F(DownloadPassTest, ABodyPastTheMapsSizeFailsAtOnce) {
+  Serve(1);
+  server_.FailNext("v1/f00", Fault::Endless);
+  LogCapture log;
+  pass_.needDownloadList = names_;
+  pass_.Begin();
+  ASSERT_TRUE(RunPass(10));
+  EXPECT_TRUE(pass_.hasError);
+  EXPECT_EQ(pass_.needDownloadList, names_);
+  EXPECT_EQ(Persistent("f00"), "<missing>");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("localversion_map"), "");
+  EXPECT_TRUE(log.Contains("Download of \"f00\" passed its size of " + std::to_string(Body("f00").size()) +
+                           " bytes: " + server_.BaseUrl() + "v1/f00"))
+      << (log.Errors().empty() ? "" : log.Errors().front());
+  // The server stops sending once the client has gone (within its bound of seconds).
+  uint64_t sent = server_.BytesSent("v1/f00");
+  ASSERT_TRUE(StepUntilReal(world_, [&] {
+    const uint64_t now = server_.BytesSent("v1/f00");
+    const bool still = now == sent;
+    sent = now;
+    return still;
+  }, 5));
+  EXPECT_LT(sent, 256u * 1024 * 1024);
+
+  // The next pass fetches it whole.
+  pass_.Begin();
+  ASSERT_TRUE(RunPass());
+  EXPECT_FALSE(pass_.hasError);
+  EXPECT_EQ(Persistent("f00"), Body("f00"));
+}
+
+// A process killed while writing leaves the writer's temporary file; the
+// next pass removes such files, and only those.
+TEST_F(DownloadPassTest, APassRemovesTheWritersLeftoverTemporaries) {
+  const std::vector<std::string> stale = {".f00.0123abcd.tmp", "sub/.x.txt.DEADBEEF.tmp",
+                                          "." + std::string(64, 'n') + ".00000000.tmp"};
+  const std::vector<std::string> kept = {"f00",           "keep.tmp",          ".hidden",
+                                         ".f00.0123abc.tmp", ".f00.0123abcg.tmp", ".f00.0123abcd.tmp.bak",
+                                         "..12345678.tmp"};
+  for (const auto* list : {&stale, &kept})
+    for (const std::string& name : *list) BundleFixture::WriteFile(app_.PersistentBundlePath(name), "x");
+  // The real writer's temporaries follow the same pattern.
+  EXPECT_TRUE(DownloadPass::IsWriterTemporary(".lua.assetbundle.9f86d081.tmp"));
+
+  pass_.Begin();
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(app_.PersistentBundlePath(name))) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(app_.PersistentBundlePath(name))) << name;
+}
+
 TEST_F(DownloadPassTest, SizesProgressAndRecords) {
   ResMap host;
   ASSERT_TRUE(DownloadItem::ParseResMap("a,m,3072\nb,m,2047\nc,m,-5000\nd,m,1024\n", host));
@@ -303,7 +363,12 @@ TEST_F(DownloadPassTest, SizesProgressAndRecords) {
   pass_.DownLoadedList = {"a", "b", "c", "unknown"};
   EXPECT_EQ(pass_.DoneKilobytes(host), 3 + 1);
   pass_.downloadSize = 5;
+  pass_.needDownloadList = {"d"};
   EXPECT_FLOAT_EQ(pass_.Fraction(host), 4.0f / 5.0f);
+  // Every listed file in and nothing in flight: whole, though the per-file
+  // kilobytes (4) add up to less than the total (5).
+  pass_.needDownloadList.clear();
+  EXPECT_FLOAT_EQ(pass_.Fraction(host), 1.0f);
 
   // Below one kilobyte in all: nothing to divide by.
   pass_.downloadSize = 0;

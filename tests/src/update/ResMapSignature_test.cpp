@@ -131,3 +131,18 @@ TEST(ResMapSignatureTest, GarbageKeysFailWithAnErrorAndNoOutput) {
   const std::vector<std::string> badPublic = {"", "garbage", pair.priv, pair.pub.substr(0, 40), x25519.pub, rsa.pub};
   for (const std::string& key : badPublic) EXPECT_FALSE(ResMapSignature::Verify(kMap, sig, key)) << key;
 }
+
+// A map's signature names its version: the same map and signature under
+// another version (a rollback served as the new version) don't verify.
+TEST(ResMapSignatureTest, AMapSignatureIsBoundToItsVersion) {
+  KeyPair pair = NewPair();
+  const std::vector<uint8_t> expected = Bytes("v1.0.0\n" + std::string(kMap.begin(), kMap.end()));
+  EXPECT_EQ(ResMapSignature::SignedText("1.0.0", kMap), expected);
+  std::vector<uint8_t> sig = ResMapSignature::SignMap("1.0.0", kMap, pair.priv);
+  ASSERT_EQ(sig.size(), 64u);
+  EXPECT_EQ(sig, ResMapSignature::Sign(expected, pair.priv));
+  EXPECT_TRUE(ResMapSignature::VerifyMap("1.0.0", kMap, sig, pair.pub));
+  for (const char* other : {"1.0.1", "1.0.0.0", "", "1.0.0\n"})
+    EXPECT_FALSE(ResMapSignature::VerifyMap(other, kMap, sig, pair.pub)) << other;
+  EXPECT_FALSE(ResMapSignature::Verify(kMap, sig, pair.pub));
+}
