@@ -37,7 +37,9 @@ std::string Setting::START_UP_URL() {
   std::string_view host = TOLVA_START_UP_HOST;
   // A configured host written with a trailing "/" must not double it.
   while (!host.empty() && host.back() == '/') host.remove_suffix(1);
-  return std::string(host) + "/app/win32/v0.1.15.11/res_map.txt";
+  std::string url(host);
+  url.append("/app/win32/v0.1.15.11/res_map.txt");
+  return url;
 }
 
 std::string Setting::SERVER_RESOURCE_ADDR() { return Get(kServerResourceAddr); }
