@@ -15,8 +15,10 @@ constexpr const char* kServeHelp = R"(
 Serves the files of DIR on http://127.0.0.1:PORT/ until Ctrl-C (SIGINT) or SIGTERM, for
 example a server folder written by `tolva pack --server-out DIR`: a client whose content
 server address is http://127.0.0.1:PORT/ reads version.txt, then v<V>/res_map.txt and the files.
-Only files inside DIR are served; POST bodies (error reports) are appended to DIR/reports.log.
-Prints "Serving DIR on http://127.0.0.1:PORT/" once it listens.
+Only regular files inside DIR are served, never dot-files or the report log. The body of
+every POST (an error report, up to 8 MB; 413 past that) is appended with a line feed to
+DIR/reports.log; when that would pass 64 MB, the log first becomes DIR/reports.log.1
+(replacing an older one). Prints "Serving DIR on http://127.0.0.1:PORT/" once it listens.
 
 Example:
   tolva serve www --port 8000

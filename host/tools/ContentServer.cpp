@@ -1,10 +1,16 @@
 #include "host/tools/ContentServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "src/assets/SafePath.h"
 #include "src/core/Logger.h"
@@ -19,20 +26,257 @@
 
 namespace fs = std::filesystem;
 
-struct ContentServer::Impl {
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<bool> finished{false};
-  fs::path root;  // canonical
-  std::mutex reportMutex;
-
-  void Get(const httplib::Request& req, httplib::Response& res) const;
-  void Post(const httplib::Request& req, httplib::Response& res);
-};
-
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr auto kStartWait = std::chrono::seconds(5);
+// Stop is noticed within this while a connection waits on its client.
+constexpr auto kStopCheck = std::chrono::milliseconds(100);
+// After a refused body, how long the unread rest is drained so the client
+// sees the answer instead of a reset.
+constexpr auto kLinger = std::chrono::seconds(1);
+// Bytes of a request head (request line and headers); the library keeps a
+// whole line in memory, so a line without end must not grow without bound.
+constexpr size_t kMaxHeadBytes = 256 * 1024;
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kKeepAliveMaxRequests = 1000;
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now and tells whether the close succeeded (it reports late write errors).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+ssize_t ReadAt(int fd, char* buf, size_t size, off_t offset) {
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+std::string PeerText(int sock, bool local, int& port) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  auto* sa = reinterpret_cast<sockaddr*>(&addr);
+  port = 0;
+  if ((local ? ::getsockname(sock, sa, &len) : ::getpeername(sock, sa, &len)) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+    port = ntohs(in->sin_port);
+    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+  } else if (addr.ss_family == AF_INET6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    port = ntohs(in6->sin6_port);
+    ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+class ServerCore;
+
+// One accepted connection as the library's stream. Reads are buffered and end
+// at the deadline of the current phase (the head, then the body) and after a
+// byte budget, so a client that trickles or never ends a line holds a worker
+// and memory only so long; every wait also ends when the server stops.
+class Connection final : public httplib::Stream {
+ public:
+  Connection(socket_t sock, const ServerCore& server, const ContentServerLimits& limits)
+      : sock_(sock), server_(server), limits_(limits) {}
+
+  bool is_readable() const override { return pos_ < end_ || Wait(POLLIN, ReadDeadline()) == Ready; }
+  bool is_writable() const override { return Wait(POLLOUT, Clock::now() + limits_.ioTimeout) == Ready; }
+  ssize_t read(char* ptr, size_t size) override;
+  ssize_t write(const char* ptr, size_t size) override;
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { ip = PeerText(sock_, false, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { ip = PeerText(sock_, true, port); }
+  socket_t socket() const override { return sock_; }
+
+  // Waits for the first byte of the next request on an idle connection.
+  bool AwaitRequest() const { return pos_ < end_ || Wait(POLLIN, Clock::now() + limits_.keepAliveTimeout) == Ready; }
+  void StartHead() { StartPhase(limits_.headerTimeout, kMaxHeadBytes); }
+  // Chunk lines and framing count too, hence room beyond the body cap; the
+  // exact cap is the body handler's.
+  void StartBody() { StartPhase(limits_.bodyTimeout, 2 * limits_.maxPostBytes + kChunk); }
+
+  bool timedOut() const { return timedOut_; }
+  bool overBudget() const { return overBudget_; }
+  // The request's body was not read to its end: the connection can't carry another request.
+  void MustClose() { mustClose_ = true; }
+  bool mustClose() const { return mustClose_ || timedOut_ || overBudget_; }
+  // Closes; after an unread body, drains it for a moment first.
+  void Close();
+
+ private:
+  enum WaitResult { Ready, TimedOut, Stopped, Failed };
+
+  void StartPhase(std::chrono::milliseconds limit, size_t budget) {
+    deadline_ = Clock::now() + limit;
+    budget_ = budget;
+  }
+  Clock::time_point ReadDeadline() const { return std::min(deadline_, Clock::now() + limits_.ioTimeout); }
+  WaitResult Wait(short events, Clock::time_point deadline) const;
+  bool Fill();
+
+  socket_t sock_;
+  const ServerCore& server_;
+  const ContentServerLimits& limits_;
+  std::array<char, 16 * 1024> buf_{};
+  size_t pos_ = 0, end_ = 0;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  size_t budget_ = kMaxHeadBytes;
+  bool timedOut_ = false, overBudget_ = false, mustClose_ = false;
+};
+
+// The connection the calling worker is serving; handlers run on that worker,
+// inside the connection's loop.
+thread_local Connection* tConnection = nullptr;
+
+// The library's server with its connection loop replaced by one on Connection:
+// the library still parses requests, routes them and writes the answers.
+class ServerCore final : public httplib::Server {
+ public:
+  explicit ServerCore(const ContentServerLimits& limits) : limits_(limits) {}
+  bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
+  // The library listens with a backlog of a handful; clients connecting in a
+  // burst past it wait for a SYN retry (a second or more). Called after binding.
+  void WidenBacklog() {
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    Connection conn(sock, *this, limits_);
+    tConnection = &conn;
+    for (size_t served = 0; served < keep_alive_max_count_ && !stopping(); ++served) {
+      if (!conn.AwaitRequest()) break;
+      conn.StartHead();
+      bool closed = false;
+      const bool last = served + 1 == keep_alive_max_count_;
+      const bool ok = process_request(conn, last, closed, [&conn](httplib::Request& req) {
+        conn.StartBody();
+        // A request with neither a length nor chunks has no body; the library
+        // would otherwise wait for the client to close.
+        if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
+          req.set_header("Content-Length", "0");
+        // A form body is appended as it came, so the library must not parse it.
+        if (req.is_multipart_form_data()) {
+          req.headers.erase("Content-Type");
+          req.set_header("Content-Type", "application/octet-stream");
+        }
+      });
+      if (!ok || closed || conn.mustClose()) break;
+    }
+    tConnection = nullptr;
+    conn.Close();
+    return true;
+  }
+
+  const ContentServerLimits& limits_;
+};
+
+Connection::WaitResult Connection::Wait(short events, Clock::time_point deadline) const {
+  for (;;) {
+    if (server_.stopping()) return Stopped;
+    const auto now = Clock::now();
+    if (now >= deadline) return TimedOut;
+    const auto slice = std::min<Clock::duration>(deadline - now, kStopCheck);
+    pollfd p{sock_, events, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+    if (n < 0 && errno != EINTR) return Failed;
+    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) ? Ready : Failed;
+  }
+}
+
+bool Connection::Fill() {
+  const auto deadline = ReadDeadline();
+  for (;;) {
+    ssize_t n = ::recv(sock_, buf_.data(), buf_.size(), MSG_DONTWAIT);
+    if (n > 0) {
+      pos_ = 0;
+      end_ = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const WaitResult w = Wait(POLLIN, deadline);
+    if (w == Ready) continue;
+    if (w == TimedOut) timedOut_ = true;
+    return false;
+  }
+}
+
+ssize_t Connection::read(char* ptr, size_t size) {
+  if (budget_ == 0) {
+    overBudget_ = true;
+    return -1;
+  }
+  if (pos_ == end_ && !Fill()) return -1;
+  const size_t n = std::min({size, end_ - pos_, budget_});
+  std::memcpy(ptr, buf_.data() + pos_, n);
+  pos_ += n;
+  budget_ -= n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t Connection::write(const char* ptr, size_t size) {
+  const auto deadline = Clock::now() + limits_.ioTimeout;
+  for (;;) {
+    ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (Wait(POLLOUT, deadline) != Ready) return -1;
+  }
+}
+
+void Connection::Close() {
+  if (mustClose() && !server_.stopping()) {
+    ::shutdown(sock_, SHUT_WR);
+    const auto deadline = Clock::now() + kLinger;
+    size_t drained = 0;
+    while (drained < limits_.maxPostBytes + kChunk && Wait(POLLIN, deadline) == Ready) {
+      ssize_t n = ::recv(sock_, buf_.data(), buf_.size(), MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n <= 0) break;
+      drained += static_cast<size_t>(n);
+    }
+  }
+  ::shutdown(sock_, SHUT_RDWR);
+  ::close(sock_);
+}
 
 void Answer(httplib::Response& res, int status, std::string_view text) {
   res.status = status;
@@ -44,67 +288,185 @@ bool Within(const fs::path& inner, const fs::path& outer) {
   return o == outer.end();
 }
 
-// Appends all of `data` with one write where the system allows; O_APPEND keeps
-// concurrent writers from overwriting each other, the caller's lock keeps
-// partial writes from interleaving.
-bool AppendAll(const std::string& path, const std::string& data, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
+bool HasDotSegment(const fs::path& rel) {
+  return std::any_of(rel.begin(), rel.end(), [](const fs::path& p) { return p.native().starts_with('.'); });
 }
 
 }  // namespace
+
+struct ContentServer::Impl {
+  explicit Impl(const ContentServerLimits& limits) : limits(limits), server(limits) {}
+
+  const ContentServerLimits& limits;
+  ServerCore server;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+  fs::path root;  // canonical
+  std::mutex reportMutex;
+
+  void Get(const httplib::Request& req, httplib::Response& res) const;
+  void Post(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read);
+  bool AppendReport(int scratch, uint64_t size, std::string& error);
+};
 
 void ContentServer::Impl::Get(const httplib::Request& req, httplib::Response& res) const {
   std::string rel = req.path;  // already percent-decoded
   if (rel.starts_with("/")) rel.erase(0, 1);
   if (rel.empty()) return Answer(res, 404, "Not Found");
   if (!SafePath::IsSafeRelativePath(rel)) return Answer(res, 403, "Forbidden");
+  if (HasDotSegment(rel)) return Answer(res, 404, "Not Found");
   std::error_code ec;
   const fs::path real = fs::canonical(root / rel, ec);
   if (ec) return Answer(res, 404, "Not Found");
   if (!Within(real, root)) return Answer(res, 403, "Forbidden");
+  // Checked where the path leads too, so a link can't expose what its name hides.
+  const fs::path realRel = real.lexically_relative(root);
+  if (HasDotSegment(realRel) || realRel == ReportLogName || realRel == OldReportLogName)
+    return Answer(res, 404, "Not Found");
   if (!fs::is_regular_file(real, ec)) return Answer(res, 404, "Not Found");
-  auto bytes = GameUtility::SafeReadAllBytes(real.string());
-  if (!bytes) return Answer(res, 500, "Internal Server Error");
-  res.status = 200;
-  res.set_content(std::string(bytes->begin(), bytes->end()), ContentType(rel));
+
+  auto file = std::make_shared<UniqueFd>(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat st {};
+  if (file->get() < 0 || ::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Logger::LogError("ContentServer: cannot read {0}: {1}", real.string(), std::strerror(errno));
+    return Answer(res, 500, "Internal Server Error");
+  }
+  // The status is left to the library: 200, or 206 for a Range.
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    res.set_content("", ContentType(rel));
+    return;
+  }
+  // Read in chunks as the client takes them: a large file never sits in memory
+  // whole, and a slow client only holds a chunk.
+  auto buffer = std::make_shared<std::vector<char>>();
+  res.set_content_provider(size, ContentType(rel),
+                           [file, buffer](size_t offset, size_t length, httplib::DataSink& sink) {
+                             buffer->resize(kChunk);
+                             const ssize_t n = ReadAt(file->get(), buffer->data(), std::min(length, kChunk),
+                                                      static_cast<off_t>(offset));
+                             // A file cut shorter while it is sent ends the answer early.
+                             if (n <= 0) return false;
+                             return sink.write(buffer->data(), static_cast<size_t>(n));
+                           });
 }
 
-void ContentServer::Impl::Post(const httplib::Request& req, httplib::Response& res) {
-  const std::string path = (root / ReportLogName).string();
-  std::string error;
-  bool ok;
-  {
-    std::lock_guard<std::mutex> lock(reportMutex);
-    ok = AppendAll(path, req.body + "\n", error);
+void ContentServer::Impl::Post(const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+  Connection* conn = tConnection;
+  // The body arrives into an unnamed scratch file beside the log (same disk,
+  // nothing left behind), and joins the log only once it is whole and within the cap.
+  std::string scratchName = (root / ".report-XXXXXX").string();
+  UniqueFd scratch(::mkostemp(scratchName.data(), O_CLOEXEC));
+  if (scratch.get() < 0) {
+    Logger::LogError("ContentServer: cannot take a report in {0}: {1}", root.string(), std::strerror(errno));
+    if (conn) conn->MustClose();
+    return Answer(res, 500, "Internal Server Error");
   }
-  if (!ok) {
-    Logger::LogError("ContentServer: cannot append a report to {0}: {1}", path, error);
+  ::unlink(scratchName.c_str());
+
+  uint64_t size = 0;
+  bool tooLarge = false, writeFailed = false;
+  const bool whole = read([&](const char* data, size_t n) {
+    if (size + n > limits.maxPostBytes) {
+      tooLarge = true;
+      return false;
+    }
+    if (!WriteAll(scratch.get(), data, n)) {
+      writeFailed = true;
+      return false;
+    }
+    size += n;
+    return true;
+  });
+  if (!whole) {
+    if (conn) conn->MustClose();
+    res.set_header("Connection", "close");
+    if (tooLarge || res.status == 413) {
+      Logger::Log("ContentServer: refused a report over {0} bytes", limits.maxPostBytes);
+      return Answer(res, 413, "Payload Too Large");
+    }
+    if (conn && conn->timedOut()) return Answer(res, 408, "Request Timeout");
+    if (writeFailed) {
+      Logger::LogError("ContentServer: cannot take a report in {0}: {1}", root.string(), std::strerror(errno));
+      return Answer(res, 500, "Internal Server Error");
+    }
+    return Answer(res, 400, "Bad Request");
+  }
+
+  std::string error;
+  if (!AppendReport(scratch.get(), size, error)) {
+    Logger::LogError("ContentServer: cannot append a report to {0}: {1}", (root / ReportLogName).string(), error);
     return Answer(res, 500, "Internal Server Error");
   }
   Answer(res, 200, "OK");
 }
 
-ContentServer::ContentServer(std::string root) : root_(std::move(root)) {}
+// Copies the scratch file and a "\n" to the end of the log under the lock, so
+// concurrent reports never interleave; a failed copy is cut off again, so the
+// log never ends in half a report. A report that would take the log past its
+// bound first moves the log to its older copy.
+bool ContentServer::Impl::AppendReport(int scratch, uint64_t size, std::string& error) {
+  const std::string path = (root / ReportLogName).string();
+  std::lock_guard<std::mutex> lock(reportMutex);
+  auto openLog = [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644); };
+  UniqueFd log(openLog());
+  struct stat st {};
+  if (log.get() < 0 || ::fstat(log.get(), &st) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  uint64_t before = static_cast<uint64_t>(st.st_size);
+  if (before > 0 && before + size + 1 > limits.maxLogBytes) {
+    const std::string old = (root / OldReportLogName).string();
+    log.Close();
+    if (::rename(path.c_str(), old.c_str()) != 0) {
+      error = std::string("cannot move it to ") + std::string(OldReportLogName) + ": " + std::strerror(errno);
+      return false;
+    }
+    Logger::Log("ContentServer: {0} reached its bound of {1} bytes and is now {2}", ReportLogName, limits.maxLogBytes,
+                OldReportLogName);
+    log.Reset(openLog());
+    before = 0;
+    if (log.get() < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+  }
+  std::vector<char> buf(kChunk);
+  bool ok = true;
+  for (uint64_t at = 0; ok && at < size;) {
+    const ssize_t n = ReadAt(scratch, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, size - at)),
+                             static_cast<off_t>(at));
+    ok = n > 0 && WriteAll(log.get(), buf.data(), static_cast<size_t>(n));
+    at += n > 0 ? static_cast<uint64_t>(n) : 0;
+  }
+  ok = ok && WriteAll(log.get(), "\n", 1);
+  if (!ok) {
+    error = std::strerror(errno);
+    if (::ftruncate(log.get(), static_cast<off_t>(before)) != 0) {
+      // Nothing more can be done; the error above is what gets reported.
+    }
+    return false;
+  }
+  if (!log.Close()) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+ContentServerLimits Sane(ContentServerLimits limits) {
+  limits.maxLogBytes = std::max<uint64_t>(limits.maxLogBytes, uint64_t(limits.maxPostBytes) + 1);
+  limits.threads = std::max(limits.threads, 1);
+  return limits;
+}
+
+}  // namespace
+
+ContentServer::ContentServer(std::string root, ContentServerLimits limits)
+    : root_(std::move(root)), limits_(Sane(limits)) {}
 
 ContentServer::~ContentServer() { Stop(); }
 
@@ -123,15 +485,19 @@ bool ContentServer::Start(int port) {
     error_ = "the port " + std::to_string(port) + " is not a port number";
     return false;
   }
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(limits_);
   impl->root = root;
   Impl* self = impl.get();
   auto& server = impl->server;
-  // Short keep-alive so that stopping never waits long for idle connections.
-  server.set_keep_alive_timeout(1);
-  server.set_read_timeout(10, 0);
-  server.set_write_timeout(10, 0);
-  server.set_payload_max_length(kMaxPostBytes);
+  // Workers enough for many parallel clients, each kept alive for many
+  // requests; idle ones cost a sleeping thread.
+  const size_t threads = static_cast<size_t>(limits_.threads);
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server.set_keep_alive_max_count(kKeepAliveMaxRequests);
+  server.set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(limits_.keepAliveTimeout).count());
+  server.set_read_timeout(limits_.ioTimeout);
+  server.set_write_timeout(limits_.ioTimeout);
+  server.set_payload_max_length(limits_.maxPostBytes);
   // The library's default also sets SO_REUSEPORT, which lets a second server
   // bind a busy port and silently share its requests; a busy port must fail.
   server.set_socket_options([](socket_t sock) {
@@ -139,9 +505,17 @@ bool ContentServer::Start(int port) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   server.Get(".*", [self](const httplib::Request& req, httplib::Response& res) { self->Get(req, res); });
-  server.Post(".*", [self](const httplib::Request& req, httplib::Response& res) { self->Post(req, res); });
-  // Refusals the library makes itself (a bad request, a body over the limit) get a text too.
+  server.Post(".*", [self](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    self->Post(req, res, read);
+  });
+  // Refusals the library makes itself (a bad request, a body over the limit)
+  // get a text too; a head cut off at its deadline or size says so.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (Connection* conn = tConnection; conn && conn->mustClose()) {
+      res.set_header("Connection", "close");
+      if (res.status == 400 && conn->timedOut()) res.status = 408;
+      if (res.status == 400 && conn->overBudget()) res.status = 431;
+    }
     if (res.body.empty()) Answer(res, res.status, "Error " + std::to_string(res.status));
   });
 
@@ -151,6 +525,7 @@ bool ContentServer::Start(int port) {
     error_ = "cannot listen on 127.0.0.1:" + std::to_string(port);
     return false;
   }
+  server.WidenBacklog();
   impl->thread = std::thread([self] {
     self->server.listen_after_bind();
     self->finished = true;
