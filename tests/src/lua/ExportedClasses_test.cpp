@@ -178,7 +178,7 @@ TEST_P(NilArgumentTest, TheMembersOwnRuleDecides) {
   EXPECT_TRUE(r.first().AsBool()) << rule.check;
 }
 
-INSTANTIATE_TEST_SUITE_P(SpecifiedMembers, NilArgumentTest, ::testing::ValuesIn(kNilRules),
+INSTANTIATE_TEST_SUITE_P(MembersWithANilRule, NilArgumentTest, ::testing::ValuesIn(kNilRules),
                          [](const ::testing::TestParamInfo<NilRule>& info) { return std::string(info.param.name); });
 
 TEST(NilArguments, NilBytesNeverEmptyAFileAndNilPrefersTheOverloadThatTakesNothing) {
