@@ -22,8 +22,8 @@
 // Method calls with one name are overloads. A non-const T& parameter is an
 // output parameter: callers pass nothing for it and receive it after the
 // return value. Argument names and defaults are optional:
-// {"name", Arg("includeInactive", false)}. Overloaded C++ functions are
-// picked with Overload<Args...>(&Class::Function).
+// {"name", Arg("includeInactive", false)}; Required("name") refuses nil.
+// Overloaded C++ functions are picked with Overload<Args...>(&Class::Function).
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -46,8 +46,18 @@ struct Arg {
   Arg(const char* n, Value defaultValue) : name(n ? n : ""), def(std::move(defaultValue)) {}
   std::string name;
   std::optional<Value> def;
+  bool required = false;
 };
 using ArgList = std::initializer_list<Arg>;
+
+// A parameter that refuses nil (and a destroyed object): for members whose
+// rule is that a missing argument is the caller's error. Other parameters
+// take nil as their null or empty form.
+inline Arg Required(const char* name) {
+  Arg a(name);
+  a.required = true;
+  return a;
+}
 
 // Overload<float, float, float>(&Quaternion::Euler): one function of an overload set.
 template <typename... A>
@@ -236,13 +246,14 @@ struct Caller {
 };
 
 template <typename... A>
-std::vector<ParamInfo> Params(ArgList spec) {
+std::vector<ParamInfo> Params(ArgList declared) {
   std::vector<ParamInfo> out{ParamInfo{std::string(), ValueTraits<Bare<A>>::Desc(), std::nullopt, IsOutParam<A>}...};
-  auto it = spec.begin();
+  auto it = declared.begin();
   for (size_t i = 0; i < out.size(); ++i) {
-    if (it != spec.end()) {
+    if (it != declared.end()) {
       out[i].name = it->name;
       out[i].defaultValue = it->def;
+      out[i].required = it->required;
       ++it;
     } else {
       out[i].name = "arg" + std::to_string(i + 1);
@@ -252,22 +263,22 @@ std::vector<ParamInfo> Params(ArgList spec) {
 }
 
 template <typename F, typename R, typename... A>
-MethodOverload MakeStatic(F fn, ArgList spec, SigBase<R, A...>*) {
+MethodOverload MakeStatic(F fn, ArgList declared, SigBase<R, A...>*) {
   MethodOverload m;
   m.isStatic = true;
   m.result = ResultDesc<R>();
-  m.params = Params<A...>(spec);
+  m.params = Params<A...>(declared);
   m.invoke = [fn](Value&, std::vector<Value>& args) { return Caller<R, A...>::Run(fn, args); };
   return m;
 }
 
 template <typename F, typename R, typename Self, typename... A>
-MethodOverload MakeInstance(F fn, ArgList spec, SigBase<R, Self, A...>*) {
+MethodOverload MakeInstance(F fn, ArgList declared, SigBase<R, Self, A...>*) {
   static_assert(std::is_reference_v<Self> || std::is_pointer_v<Self>,
                 "an instance member's first parameter is its receiver (T&, const T& or T*)");
   MethodOverload m;
   m.result = ResultDesc<R>();
-  m.params = Params<A...>(spec);
+  m.params = Params<A...>(declared);
   m.invoke = [fn](Value& self, std::vector<Value>& args) {
     return Caller<R, A...>::Run(fn, args, SelfArg<Self>(self));
   };
@@ -350,6 +361,16 @@ class ClassBuilder {
   // A class of static members only.
   ClassBuilder& Static() {
     info_.kind_ = TypeKind::StaticClass;
+    return *this;
+  }
+  // Offers the named static methods, declared above, as methods of Target and
+  // its subclasses: `go:DelayInvoke(1, f)` calls GameObjectEx.DelayInvoke(go, 1, f).
+  // Each takes the object as its first parameter. A class's own member of the
+  // same name hides the extension.
+  template <typename Target>
+  ClassBuilder& Extends(std::initializer_list<const char*> methods) {
+    static_assert(std::is_class_v<Target>, "extension methods extend a class");
+    for (const char* name : methods) TypeRegistry::Get().AddExtension(typeid(Target), info_, name);
     return *this;
   }
   // A component that can't be added by type (Transform comes with its object).

@@ -34,25 +34,6 @@ constexpr PlainName kPlainNames[] = {
   throw ReflectError("expected " + t.Name() + ", got " + got.TypeName());
 }
 
-const std::type_info* ValueTypeOf(Value::Kind kind) {
-  switch (kind) {
-    case Value::Kind::Vector2:
-      return &typeid(Vector2);
-    case Value::Kind::Vector3:
-      return &typeid(Vector3);
-    case Value::Kind::Vector4:
-      return &typeid(Vector4);
-    case Value::Kind::Quaternion:
-      return &typeid(Quaternion);
-    case Value::Kind::Color:
-      return &typeid(Color);
-    case Value::Kind::Rect:
-      return &typeid(Rect);
-    default:
-      return nullptr;
-  }
-}
-
 const TypeInfo* InstanceType(const Value::Instance& inst) {
   if (inst.type) return inst.type;
   return inst.cpp ? TypeRegistry::Get().Find(std::type_index(*inst.cpp)) : nullptr;
@@ -224,7 +205,7 @@ Value ElementType::Coerce(const Value& v) const {
       return v;
     }
     case TypeKind::ValueType: {
-      const std::type_info* held = ValueTypeOf(v.kind());
+      const std::type_info* held = Value::ValueTypeOf(v.kind());
       if (!held || std::type_index(*held) != type_->cppType()) Expected(*this, v);
       return v;
     }

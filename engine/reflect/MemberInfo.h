@@ -19,6 +19,8 @@ struct ParamInfo {
   // An output parameter (a non-const T& in C++): callers pass nothing for it
   // and get its value back after the return value.
   bool out = false;
+  // nil (or a destroyed object) is refused instead of passing as null or empty.
+  bool required = false;
 };
 
 // One callable signature of a method or constructor.

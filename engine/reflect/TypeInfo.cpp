@@ -62,6 +62,16 @@ std::vector<const MethodOverload*> TypeInfo::FindOverloads(std::string_view name
   return out;
 }
 
+std::vector<const MethodOverload*> TypeInfo::FindExtensionOverloads(std::string_view name) const {
+  std::vector<const MethodOverload*> out;
+  const TypeRegistry& registry = TypeRegistry::Get();
+  for (const TypeInfo* t = this; t; t = t->base())
+    for (const ExtensionMethod* e : registry.ExtensionsOf(*t))
+      if (e->method.name == name)
+        for (auto& o : e->method.overloads) out.push_back(&o);
+  return out;
+}
+
 std::optional<int64_t> TypeInfo::EnumValueOf(std::string_view member) const {
   for (auto& m : enumMembers_)
     if (m.name == member) return m.value;
@@ -95,18 +105,6 @@ namespace {
 
 constexpr int kReject = -1;
 
-const std::type_info* ValueTypeOf(Value::Kind k) {
-  switch (k) {
-    case Value::Kind::Vector2: return &typeid(Vector2);
-    case Value::Kind::Vector3: return &typeid(Vector3);
-    case Value::Kind::Vector4: return &typeid(Vector4);
-    case Value::Kind::Quaternion: return &typeid(Quaternion);
-    case Value::Kind::Color: return &typeid(Color);
-    case Value::Kind::Rect: return &typeid(Rect);
-    default: return nullptr;
-  }
-}
-
 bool IsExactInteger(const Value& v) {
   if (v.kind() != Value::Kind::Number) return false;
   double d = v.AsNumber();
@@ -131,7 +129,10 @@ int Match(const TypeDesc& desc, const Value& v) {
       if (k == VK::Number) return 3;
       return k == VK::Integer ? 2 : kReject;
     case K::String:
-    case K::Bytes: return k == VK::String ? 3 : kReject;
+    case K::Bytes:
+      if (k == VK::String) return 3;
+      // nil passes as the empty text, but an overload that takes it as nothing fits better.
+      return k == VK::Nil ? 0 : kReject;
     case K::Object: {
       if (k == VK::Nil) return 1;
       if (k != VK::Object) return kReject;
@@ -140,7 +141,7 @@ int Match(const TypeDesc& desc, const Value& v) {
       return desc.isInstance && desc.isInstance(o) ? 3 : kReject;
     }
     case K::ValueType: {
-      const std::type_info* t = ValueTypeOf(k);
+      const std::type_info* t = Value::ValueTypeOf(k);
       if (!t || !desc.cpp) return kReject;
       if (*t == *desc.cpp) return 3;
       bool v2 = *t == typeid(Vector2) || *t == typeid(Vector3);
@@ -174,7 +175,9 @@ int Match(const TypeDesc& desc, const Value& v) {
   return kReject;
 }
 
-std::string ArgTypes(std::span<const Value> args) {
+}  // namespace
+
+std::string TypeInfo::ArgTypes(std::span<const Value> args) {
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) out += ", ";
@@ -182,8 +185,6 @@ std::string ArgTypes(std::span<const Value> args) {
   }
   return out;
 }
-
-}  // namespace
 
 const MethodOverload* TypeInfo::SelectOverload(const std::vector<const MethodOverload*>& candidates,
                                                std::span<const Value> args) {
@@ -197,7 +198,7 @@ const MethodOverload* TypeInfo::SelectOverload(const std::vector<const MethodOve
       if (p.out) continue;
       if (a >= args.size()) break;
       const Value& v = args[a++];
-      int s = (v.IsNil() && p.defaultValue) ? 1 : Match(p.type, v);
+      int s = (v.IsNil() && p.defaultValue) ? 1 : (p.required && v.IsNullLike()) ? kReject : Match(p.type, v);
       if (s == kReject) {
         score = kReject;
         break;
@@ -261,6 +262,10 @@ std::vector<Value> TypeInfo::Call(const MethodOverload& overload, Value& self, s
     } else {
       throw ReflectError(std::string(what) + ": missing argument " + std::to_string(given + 1) + " (" + p.name + ")");
     }
+    if (p.required && slots[i].IsNullLike())
+      throw ReflectError(std::string(what) + ": argument " + std::to_string(given + 1) + " (" + p.name +
+                         "): expected " + p.type.Name() + ", got " +
+                         (slots[i].IsNil() ? std::string("nil") : "a destroyed " + slots[i].TypeName()));
     ++given;
   }
   if (args.size() > given)
@@ -288,6 +293,7 @@ std::vector<Value> TypeInfo::InvokeNamed(std::string_view method, Value& self, s
                                          bool isStatic) const {
   std::string what = name_ + "." + std::string(method);
   auto candidates = FindOverloads(method, isStatic);
+  if (candidates.empty() && !isStatic && FindOverloads(method, true).empty()) candidates = FindExtensionOverloads(method);
   if (candidates.empty())
     throw ReflectError(fullName() + " has no " + (isStatic ? "static " : "") + "method '" + std::string(method) + "'");
   const MethodOverload* chosen = SelectOverload(candidates, args);

@@ -54,6 +54,9 @@ class TypeInfo {
   // Lookups through the base chain, most derived first.
   const PropertyInfo* FindProperty(std::string_view name) const;
   std::vector<const MethodOverload*> FindOverloads(std::string_view name, bool isStatic) const;
+  // The extension methods of that name offered on this class or its bases
+  // (TypeRegistry::AddExtension), as instance overloads, nearest class first.
+  std::vector<const MethodOverload*> FindExtensionOverloads(std::string_view name) const;
   std::optional<int64_t> EnumValueOf(std::string_view member) const;
   const EnumMember* EnumMemberOf(int64_t value) const;
 
@@ -69,6 +72,8 @@ class TypeInfo {
   // Calls. Each chooses the overload by argument count and types, converts
   // the arguments, and returns the results: the return value (unless void),
   // then the out parameters. Throws ReflectError naming the member.
+  // InvokeMethod falls back to extension methods when the class has no
+  // method of that name.
   std::vector<Value> InvokeMethod(std::string_view method, Value& self, std::span<const Value> args) const;
   std::vector<Value> InvokeStatic(std::string_view method, std::span<const Value> args) const;
   Value Construct(std::span<const Value> args) const;
@@ -84,6 +89,8 @@ class TypeInfo {
   // slots added). `what` names the member in errors ("Transform.SetParent").
   static std::vector<Value> Call(const MethodOverload& overload, Value& self, std::span<const Value> args,
                                  std::string_view what);
+  // The kinds of `args` as "no overload takes (...)" errors list them: "integer, string".
+  static std::string ArgTypes(std::span<const Value> args);
 
  private:
   template <typename T>

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/reflect/ReflectError.h"
+#include "engine/reflect/ValueTraits.h"
+
 // Defined by the runtime library alone, which links the engine and shell
 // archives whole. A program that links the engine archive by itself would
 // drop every class description that nothing names; it fails to link instead.
@@ -86,6 +89,64 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
   std::vector<const TypeInfo*> out;
   for (auto& t : types_) out.push_back(t.get());
   std::sort(out.begin(), out.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->fullName() < b->fullName(); });
+  return out;
+}
+
+namespace {
+
+constexpr size_t kReceiver = static_cast<size_t>(-1);
+
+// The script view of one static overload: its first parameter becomes the
+// receiver, and argument numbers in errors count from the next one.
+MethodOverload AsExtension(const MethodOverload& fn) {
+  MethodOverload m;
+  m.params.assign(fn.params.begin() + 1, fn.params.end());
+  m.result = fn.result;
+  m.invoke = [call = fn.invoke, required = fn.params[0].required](Value& self, std::vector<Value>& args) {
+    if (required && self.IsNullLike())
+      throw reflect_detail::ArgumentError(kReceiver, self.IsNil() ? "the object is nil" : "the object has been destroyed");
+    std::vector<Value> all;
+    all.reserve(args.size() + 1);
+    all.push_back(self);
+    for (Value& a : args) all.push_back(std::move(a));
+    Value none;
+    Value result;
+    try {
+      result = call(none, all);
+    } catch (const reflect_detail::ArgumentError& e) {
+      throw reflect_detail::ArgumentError(e.index == 0 || e.index == kReceiver ? kReceiver : e.index - 1, e.what());
+    }
+    // Out parameters come back through the caller's slots.
+    for (size_t i = 0; i < args.size(); ++i) args[i] = std::move(all[i + 1]);
+    return result;
+  };
+  return m;
+}
+
+}  // namespace
+
+void TypeRegistry::AddExtension(const std::type_info& target, const TypeInfo& owner, const std::string& name) {
+  auto ext = std::make_unique<ExtensionMethod>();
+  ext->owner = &owner;
+  ext->method.name = name;
+  for (const auto& m : owner.methods()) {
+    if (m.name != name) continue;
+    for (const MethodOverload& o : m.overloads) {
+      if (!o.isStatic) continue;
+      if (o.params.empty() || o.params[0].out)
+        throw ReflectError(owner.name() + "." + name + ": an extension method takes the object as its first parameter");
+      ext->method.overloads.push_back(AsExtension(o));
+    }
+  }
+  if (ext->method.overloads.empty())
+    throw ReflectError(owner.name() + "." + name + ": no static method of that name to offer as an extension");
+  extensions_[std::type_index(target)].push_back(std::move(ext));
+}
+
+std::vector<const ExtensionMethod*> TypeRegistry::ExtensionsOf(const TypeInfo& target) const {
+  std::vector<const ExtensionMethod*> out;
+  if (auto it = extensions_.find(target.cppType()); it != extensions_.end())
+    for (const auto& e : it->second) out.push_back(e.get());
   return out;
 }
 

@@ -16,6 +16,14 @@
 
 namespace engine {
 
+// A static member of `owner` that scripts call as a method of another class
+// (the target) and its subclasses: `method` is its script view, without the
+// first parameter, which receives the object the method is called on.
+struct ExtensionMethod {
+  const TypeInfo* owner = nullptr;
+  MethodInfo method;  // instance overloads, in the owner's order
+};
+
 class TypeRegistry {
  public:
   static TypeRegistry& Get();
@@ -43,11 +51,20 @@ class TypeRegistry {
   // Every description, ordered by full name.
   std::vector<const TypeInfo*> All() const;
 
+  // Used by ClassBuilder::Extends: offers the static method `name` of `owner`
+  // as a method of `target`. Throws ReflectError if `owner` declares no such
+  // static method or an overload of it has no parameter for the object.
+  void AddExtension(const std::type_info& target, const TypeInfo& owner, const std::string& name);
+  // The extension methods declared for `target` itself (not for its bases),
+  // in registration order.
+  std::vector<const ExtensionMethod*> ExtensionsOf(const TypeInfo& target) const;
+
  private:
   TypeRegistry() = default;
   std::vector<std::unique_ptr<TypeInfo>> types_;
   std::unordered_map<std::type_index, TypeInfo*> byCpp_;
   std::unordered_map<std::string, TypeInfo*> byFullName_;
+  std::unordered_map<std::type_index, std::vector<std::unique_ptr<ExtensionMethod>>> extensions_;
   mutable std::mutex cacheMutex_;
   mutable std::unordered_map<std::type_index, const TypeInfo*> dynamicCache_;
 };

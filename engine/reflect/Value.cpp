@@ -36,6 +36,18 @@ Value Value::FromFunction(std::function<Value(std::vector<Value>&)> fn, std::fun
   return Value(Callable{std::move(fn), std::move(alive)});
 }
 
+const std::type_info* Value::ValueTypeOf(Kind kind) {
+  switch (kind) {
+    case Kind::Vector2: return &typeid(Vector2);
+    case Kind::Vector3: return &typeid(Vector3);
+    case Kind::Vector4: return &typeid(Vector4);
+    case Kind::Quaternion: return &typeid(Quaternion);
+    case Kind::Color: return &typeid(Color);
+    case Kind::Rect: return &typeid(Rect);
+    default: return nullptr;
+  }
+}
+
 bool Value::IsNullLike() const {
   if (IsNil()) return true;
   if (auto* o = std::get_if<Ref<Object>>(&v_)) return !*o;

@@ -108,6 +108,8 @@ class Value {
   static Value FromFunction(std::function<Value(std::vector<Value>&)> fn, std::function<bool()> alive = {});
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
+  // The C++ type a value-type kind holds (Vector3 for Kind::Vector3), null for other kinds.
+  static const std::type_info* ValueTypeOf(Kind kind);
   bool IsNil() const { return kind() == Kind::Nil; }
   // Nil, or an object reference that is empty or destroyed.
   bool IsNullLike() const;

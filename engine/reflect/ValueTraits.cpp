@@ -10,6 +10,12 @@ namespace engine {
 
 namespace reflect_detail {
 
+const std::string& TextOrEmpty(const Value& v) {
+  static const std::string kEmpty;
+  if (v.IsNil()) return kEmpty;
+  return v.AsString();
+}
+
 void ThrowExpected(const std::string& expected, const Value& got) {
   throw ReflectError("expected " + expected + ", got " + got.TypeName());
 }

@@ -5,8 +5,13 @@
 //   const char*, std::vector<uint8_t> (bytes, as a string), enums, pointers
 //   and Refs to engine objects, the value types, std::vector<T> (list),
 //   std::map / unordered_map with string keys (map), std::function (callable),
-//   Value itself (any), const TypeInfo* (a class argument), and, for any other
-//   class, a plain reflected instance (by value, pointer or shared_ptr).
+//   Value itself (any), const TypeInfo* (a class argument), std::optional<T>
+//   (nil for none), and, for any other class, a plain reflected instance (by
+//   value, pointer or shared_ptr).
+//
+// nil reaches every reference-like parameter: objects and plain instances as
+// null, functions as empty, lists and maps as empty, strings and byte arrays as
+// empty (see TextOrEmpty); the member's own rule decides what that means.
 //
 // From() throws ReflectError("expected X, got Y"). A destroyed object passes
 // to C++ as null, never as a dangling pointer.
@@ -16,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -174,31 +180,48 @@ struct ValueTraits<T> {
   }
 };
 
+// Strings and byte arrays have no null of their own in C++: nil passes as the
+// empty form, and a member that must tell nil apart takes std::optional.
+namespace reflect_detail {
+const std::string& TextOrEmpty(const Value& v);
+}  // namespace reflect_detail
+
 template <>
 struct ValueTraits<std::string> {
   static TypeDesc Desc() { return TypeDesc::Simple(TypeDesc::Kind::String); }
   static Value To(std::string s) { return Value(std::move(s)); }
-  static const std::string& From(const Value& v) { return v.AsString(); }
+  static const std::string& From(const Value& v) { return reflect_detail::TextOrEmpty(v); }
 };
 template <>
 struct ValueTraits<std::string_view> {
   static TypeDesc Desc() { return TypeDesc::Simple(TypeDesc::Kind::String); }
   static Value To(std::string_view s) { return Value(s); }
-  static std::string_view From(const Value& v) { return v.AsString(); }
+  static std::string_view From(const Value& v) { return reflect_detail::TextOrEmpty(v); }
 };
 template <>
 struct ValueTraits<const char*> {
   static TypeDesc Desc() { return TypeDesc::Simple(TypeDesc::Kind::String); }
   static Value To(const char* s) { return Value(s); }
-  static const char* From(const Value& v) { return v.AsString().c_str(); }
+  static const char* From(const Value& v) { return reflect_detail::TextOrEmpty(v).c_str(); }
 };
 template <>
 struct ValueTraits<std::vector<uint8_t>> {
   static TypeDesc Desc() { return TypeDesc::Simple(TypeDesc::Kind::Bytes); }
   static Value To(const std::vector<uint8_t>& b) { return Value(std::string(b.begin(), b.end())); }
   static std::vector<uint8_t> From(const Value& v) {
-    const std::string& s = v.AsString();
+    const std::string& s = reflect_detail::TextOrEmpty(v);
     return std::vector<uint8_t>(s.begin(), s.end());
+  }
+};
+
+// A value or none: nil converts to nullopt and nullopt to nil.
+template <typename T>
+struct ValueTraits<std::optional<T>> {
+  static TypeDesc Desc() { return ValueTraits<T>::Desc(); }
+  static Value To(const std::optional<T>& v) { return v ? ValueTraits<T>::To(*v) : Value(); }
+  static std::optional<T> From(const Value& v) {
+    if (v.IsNil()) return std::nullopt;
+    return T(ValueTraits<T>::From(v));
   }
 };
 

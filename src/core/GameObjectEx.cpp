@@ -18,5 +18,6 @@ TOLVA_REFLECT {
   using namespace engine;
   ClassBuilder<GameObjectEx>("", "GameObjectEx")
       .Static()
-      .Method("DelayInvoke", &GameObjectEx::DelayInvoke, {"gameObject", "delay", "action"});
+      .Method("DelayInvoke", &GameObjectEx::DelayInvoke, {"gameObject", "delay", "action"})
+      .Extends<GameObject>({"DelayInvoke"});
 }

@@ -435,12 +435,14 @@ TOLVA_REFLECT {
       .StaticMethod("IsTouch", &H::IsTouch)
       .StaticMethod("IsOnMobile", &H::IsOnMobile)
       .StaticMethod("getPlatform", &H::getPlatform)
-      .StaticMethod("ReplaceString", &H::ReplaceString, {"srcString", "findString", "replaceString"})
-      .StaticMethod("GetStringLength", &H::GetStringLength, {"srcString"})
-      .StaticMethod("SubString", &H::SubString, {"srcString", "startIdx", "count"})
-      .StaticMethod("MD5", &H::MD5, {"source"})
-      .StaticMethod("ZipText", &H::ZipText, {"text"})
-      .StaticMethod("ZipBytes", &H::ZipBytes, {"inputBytes"})
+      // The string helpers refuse nil: a missing text is the script's error.
+      .StaticMethod("ReplaceString", &H::ReplaceString,
+                    {Required("srcString"), Required("findString"), Required("replaceString")})
+      .StaticMethod("GetStringLength", &H::GetStringLength, {Required("srcString")})
+      .StaticMethod("SubString", &H::SubString, {Required("srcString"), "startIdx", "count"})
+      .StaticMethod("MD5", &H::MD5, {Required("source")})
+      .StaticMethod("ZipText", &H::ZipText, {Required("text")})
+      .StaticMethod("ZipBytes", &H::ZipBytes, {Required("inputBytes")})
       .StaticMethod("UnZipToText", &H::UnZipToText, {"zippedText"})
       .StaticMethod("UnZipToBytes",
                     [](std::string zipped) {

@@ -7,6 +7,7 @@
 
 #include "engine/reflect/TypeInfo.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "src/lua/binding/LuaBlackList.h"
 
 using engine::MethodOverload;
 using engine::ParamInfo;
@@ -193,7 +194,11 @@ void WriteSignature(std::ostringstream& out, const MethodOverload& o) {
 }
 
 void WriteMethod(std::ostringstream& out, const TypeInfo& type, const std::string& table,
-                 const engine::MethodInfo& method) {
+                 const engine::MethodInfo& declared) {
+  // Overloads scripts can't reach are left out.
+  engine::MethodInfo method{declared.name, {}};
+  for (const MethodOverload& o : declared.overloads)
+    if (!LuaBlackList::Default().HidesOverload(type, declared.name, o)) method.overloads.push_back(o);
   if (method.overloads.empty()) return;
   const MethodOverload& main = method.overloads.front();
   const std::string self = type.fullName();
@@ -236,6 +241,7 @@ void WriteClass(std::ostringstream& out, const TypeInfo& type, const std::string
   if (const TypeInfo* base = type.base()) out << " : " << base->fullName();
   out << "\n";
   for (const auto& p : type.properties()) {
+    if (LuaBlackList::Default().HidesMember(type, p.name)) continue;
     out << "---@field " << FieldKey(p.name) << " " << TypeName(p.type);
     std::string notes;
     if (p.isStatic) notes = "static";
@@ -248,6 +254,13 @@ void WriteClass(std::ostringstream& out, const TypeInfo& type, const std::string
   out << table << " = {}\n";
 
   for (const auto& m : type.methods()) WriteMethod(out, type, table, m);
+  // Extension methods read as the class's own, unless a member of the class hides them.
+  for (const engine::ExtensionMethod* e : engine::TypeRegistry::Get().ExtensionsOf(type)) {
+    const std::string& name = e->method.name;
+    if (type.FindProperty(name) || !type.FindOverloads(name, false).empty() || !type.FindOverloads(name, true).empty())
+      continue;
+    WriteMethod(out, type, table, e->method);
+  }
   // Every userdata answers IsNull; declaring it on the root classes covers all.
   bool hasUserdata = type.kind() != TypeKind::StaticClass;
   if (hasUserdata && !type.base() && !type.FindProperty("IsNull") &&
@@ -262,7 +275,8 @@ void WriteClass(std::ostringstream& out, const TypeInfo& type, const std::string
 std::string ApiAnnotations::Generate() { return Generate(engine::TypeRegistry::Get().All()); }
 
 std::string ApiAnnotations::Generate(std::vector<const TypeInfo*> types) {
-  types.erase(std::remove(types.begin(), types.end(), nullptr), types.end());
+  // Classes the binding doesn't export are left out.
+  std::erase_if(types, [](const TypeInfo* t) { return !t || LuaBlackList::Default().HidesType(*t); });
   std::sort(types.begin(), types.end(),
             [](const TypeInfo* a, const TypeInfo* b) { return a->fullName() < b->fullName(); });
 

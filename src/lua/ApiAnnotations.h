@@ -1,7 +1,8 @@
 #pragma once
 // ApiAnnotations: the whole script API as an annotation file that Lua
 // language servers read, written from the reflection registry so editors see
-// exactly what the binding exports.
+// exactly what the binding exports: extension methods appear as methods of
+// the classes they extend, and black-listed members are left out.
 #include <string>
 #include <vector>
 

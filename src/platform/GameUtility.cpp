@@ -612,7 +612,15 @@ TOLVA_REFLECT {
       .StaticMethod("GetAllDirsInFolder", &GameUtility::GetAllDirsInFolder, {"path"})
       .StaticMethod("CheckFileAndCreateDirWhenNeeded", &GameUtility::CheckFileAndCreateDirWhenNeeded, {"filePath"})
       .StaticMethod("CheckDirAndCreateWhenNeeded", &GameUtility::CheckDirAndCreateWhenNeeded, {"folderPath"})
-      .StaticMethod("SafeWriteAllBytes", &GameUtility::SafeWriteAllBytes, {"outFile", "outBytes"})
+      // No bytes (nil) is an error, not an empty file: the file keeps its content.
+      .StaticMethod("SafeWriteAllBytes",
+                    [](std::string f, std::optional<std::vector<uint8_t>> bytes) {
+                      if (bytes) return GameUtility::SafeWriteAllBytes(f, *bytes);
+                      if (!f.empty()) Logger::LogError("SafeWriteAllBytes failed! path = {0} with err = {1}", f,
+                                                       "the bytes are nil");
+                      return false;
+                    },
+                    {"outFile", "outBytes"})
       .StaticMethod("SafeWriteAllLines", &GameUtility::SafeWriteAllLines, {"outFile", "outLines"})
       .StaticMethod("SafeWriteAllText",
                     [](std::string f, std::string text) { return GameUtility::SafeWriteAllText(f, text); },

@@ -308,6 +308,13 @@ TOLVA_REFLECT {
   ClassBuilder<PackTool>("", "PackTool")
       .Static()
       .StaticMethod("SetKey", [](std::string key) { return PackTool::SetKey(key); }, {"key"})
+      // Scripts get the scrambled copy back: a Lua string can't be changed in place.
+      .StaticMethod("SimpleEncrypt",
+                    [](std::vector<uint8_t> bytes) -> std::vector<uint8_t> {
+                      PackTool::SimpleEncrypt(bytes);
+                      return bytes;
+                    },
+                    {Required("bytes")})
       .StaticMethod("EncryptAllFiles", [](std::string path) { return PackTool::EncryptAllFiles(path); }, {"path"})
       .StaticMethod("Compress", [](std::vector<uint8_t> data) { return PackTool::Compress(data); }, {"data"})
       .StaticMethod("Decompress", [](std::vector<uint8_t> data) { return PackTool::Decompress(data); }, {"data"})
@@ -317,5 +324,7 @@ TOLVA_REFLECT {
       .StaticMethod("DecompressString", [](std::string s) { return PackTool::DecompressString(s); }, {"str"})
       .StaticMethod("CompressAllFiles", [](std::string path) { return PackTool::CompressAllFiles(path); }, {"path"})
       .StaticMethod("CopyDirectory", &PackTool::CopyDirectory,
-                    {"SourcePath", "DestinationPath", "overwriteexisting"});
+                    {"SourcePath", "DestinationPath", "overwriteexisting"})
+      .StaticMethod("CopyAssetBundleDirectory", &PackTool::CopyAssetBundleDirectory,
+                    {"SourcePath", "DestinationPath", "overwriteexisting", "channel"});
 }

@@ -17,6 +17,7 @@
 #include "engine/reflect/ReflectError.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/reflect/ValueTraits.h"
+#include "src/lua/binding/LuaBlackList.h"
 #include "src/lua/binding/LuaBox.h"
 #include "src/lua/binding/LuaConvert.h"
 #include "src/lua/binding/LuaErrors.h"
@@ -114,25 +115,13 @@ int TableName(lua_State* L) {
   return 1;
 }
 
-const std::type_info* ValueTypeOfKind(Kind kind) {
-  switch (kind) {
-    case Kind::Vector2: return &typeid(engine::Vector2);
-    case Kind::Vector3: return &typeid(engine::Vector3);
-    case Kind::Vector4: return &typeid(engine::Vector4);
-    case Kind::Quaternion: return &typeid(engine::Quaternion);
-    case Kind::Color: return &typeid(engine::Color);
-    case Kind::Rect: return &typeid(engine::Rect);
-    default: return nullptr;
-  }
-}
-
 bool Fits(const Value& v, const TypeInfo* type) {
   if (const auto* ref = v.GetIf<engine::Ref<engine::Object>>()) return type->IsInstance(ref->raw());
   if (v.kind() == Kind::Instance) {
     const TypeInfo* t = v.AsInstance().type;
     return t && t->IsSubclassOf(type);
   }
-  const std::type_info* cpp = ValueTypeOfKind(v.kind());
+  const std::type_info* cpp = Value::ValueTypeOf(v.kind());
   return cpp && type->cppType() == std::type_index(*cpp);
 }
 
@@ -188,15 +177,6 @@ class ArgBuffer {
   std::span<const Value> view_;
 };
 
-std::string ArgTypes(std::span<const Value> args) {
-  std::string out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i) out += ", ";
-    out += args[i].TypeName();
-  }
-  return out;
-}
-
 // An empty table converts to an empty list; it may stand for an empty map.
 bool IsEmptyList(const Value& v) { return v.kind() == Kind::List && v.AsList().empty(); }
 
@@ -239,7 +219,7 @@ std::vector<Value> Invoke(const std::vector<const MethodOverload*>& candidates, 
   }
   // With a single candidate its own conversion error is the clearest message.
   if (!chosen && candidates.size() == 1) chosen = candidates[0];
-  if (!chosen) throw ReflectError(what + ": no overload takes (" + ArgTypes(args) + ")");
+  if (!chosen) throw ReflectError(what + ": no overload takes (" + TypeInfo::ArgTypes(args) + ")");
   return TypeInfo::Call(*chosen, self, useAdjusted ? std::span<const Value>(adjusted) : args, what);
 }
 
@@ -280,12 +260,18 @@ Member Resolve(lua_State* L, Slot& s, const std::string& name) {
     return m;
   }
   if (!s.type) return m;
+  const LuaBlackList& blackList = LuaBlackList::Default();
+  if (blackList.HidesMember(*s.type, name)) return m;
   if (const PropertyInfo* p = s.type->FindProperty(name)) {
     m.property = p;
     return m;
   }
   std::vector<const MethodOverload*> instance = s.type->FindOverloads(name, false);
   std::vector<const MethodOverload*> statics = s.type->FindOverloads(name, true);
+  // Extension methods only where the class has no member of that name.
+  if (instance.empty() && statics.empty()) instance = s.type->FindExtensionOverloads(name);
+  instance = blackList.Visible(*s.type, name, std::move(instance));
+  statics = blackList.Visible(*s.type, name, std::move(statics));
   if (instance.empty() && statics.empty()) return m;
   s.methods.push_back(Method{s.type, s.name + "." + name, std::move(instance), std::move(statics)});
   lua_pushlightuserdata(L, &s.methods.back());
@@ -632,6 +618,7 @@ LuaClassExport::LuaClassExport(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
   int globals = lua_gettop(L);
   for (const TypeInfo* type : engine::TypeRegistry::Get().All()) {
+    if (LuaBlackList::Default().HidesType(*type)) continue;
     Slot& s = SlotFor(type);
     int holder = PushNamespace(L, globals, type->ns());
     const std::string& name = type->name();
@@ -736,7 +723,7 @@ void LuaClassExport::PushBox(lua_State* L, Value value, const TypeInfo* type) {
 void LuaClassExport::PushValueBox(lua_State* L, Value value) {
   Slot*& slot = valueTypeSlots_[static_cast<size_t>(value.kind())];
   if (!slot) {
-    const std::type_info* cpp = ValueTypeOfKind(value.kind());
+    const std::type_info* cpp = Value::ValueTypeOf(value.kind());
     slot = &SlotFor(cpp ? engine::TypeRegistry::Get().Find(std::type_index(*cpp)) : nullptr);
   }
   PushBox(L, std::move(value), *slot);

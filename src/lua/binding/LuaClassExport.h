@@ -18,10 +18,13 @@
 //   obj.field, obj.field = v    fields and properties (static ones too)
 //   obj:Method(...)             overloads chosen by argument count and types;
 //                               out parameters come back after the return value,
-//                               and the script may leave their inputs out
+//                               and the script may leave their inputs out;
+//                               extension methods declared for the class or a
+//                               base (ClassBuilder::Extends) are methods too
 //   obj:IsNull()                true once the object is destroyed (works on nil too)
 //   ==, tostring                identity for objects and instances, value for value types;
 //                               + - * / and unary - where the C++ value type has them
+// Members of LuaBlackList::Default() are left out, as if undescribed.
 // Reading a missing member gives nil; writing one is an error. Every error names
 // the class and member and the script position.
 //

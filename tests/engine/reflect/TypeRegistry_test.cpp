@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,21 @@ class Dog : public Animal {
 };
 int Dog::population = 7;
 
+// Static helpers: nil rules, and extension methods of Animal.
+struct Kennel {
+  static std::string Echo(const std::string& s) { return "[" + s + "]"; }
+  static std::string Maybe(std::optional<std::string> s) { return s ? *s : "none"; }
+  static size_t Size(const std::vector<uint8_t>& bytes) { return bytes.size(); }
+  static std::string Pick(const std::string&) { return "text"; }
+  static std::string Pick(std::shared_ptr<Dog>) { return "dog"; }
+  static std::string Strict(const std::string& s) { return s; }
+  static std::string Nickname(const Animal* a, const std::string& suffix) {
+    return (a ? a->name : std::string("nobody")) + "-" + suffix;
+  }
+  static int Legs(const Animal*) { return 99; }
+  static int Age(const Dog* d) { return d->age; }
+};
+
 class Probe : public engine::Behaviour {};
 class DerivedProbe : public Probe {};  // not registered: resolves to Probe
 class Hidden : public engine::Behaviour {};  // not registered: resolves to Behaviour
@@ -97,6 +114,20 @@ TOLVA_REFLECT {
       .Method("TryFind", &Dog::TryFind, {"key", "where", "count"})
       .Method("CallBack", &Dog::CallBack, {"v"});
   ClassBuilder<probe::Probe>("", "Probe").Base<Behaviour>();
+  using probe::Kennel;
+  ClassBuilder<Kennel>("Zoo", "Kennel")
+      .Static()
+      .StaticMethod("Echo", &Kennel::Echo, {"s"})
+      .StaticMethod("Maybe", &Kennel::Maybe, {"s"})
+      .StaticMethod("Size", &Kennel::Size, {"bytes"})
+      .StaticMethod("Pick", Overload<const std::string&>(&Kennel::Pick), {"text"})
+      .StaticMethod("Pick", Overload<std::shared_ptr<Dog>>(&Kennel::Pick), {"dog"})
+      .StaticMethod("Strict", &Kennel::Strict, {Required("s")})
+      .StaticMethod("Nickname", &Kennel::Nickname, {"animal", "suffix"})
+      .StaticMethod("Legs", &Kennel::Legs, {"animal"})
+      .StaticMethod("Age", &Kennel::Age, {Required("dog")})
+      .Extends<probe::Animal>({"Nickname", "Legs"})
+      .Extends<Dog>({"Age"});
 }
 
 namespace engine {
@@ -223,6 +254,58 @@ TEST(TypeRegistryTest, ErrorsNameTheMemberAndTheTypes) {
        "Dog.Feed: receiver: expected Dog, got Vector3"},
   };
   for (auto& c : cases) EXPECT_EQ(ErrorOf(c.fn), c.message);
+}
+
+TEST(TypeRegistryTest, NilReachesTextAndBytesAsEmptyAndOptionalsAsNone) {
+  const TypeInfo& kennel = Type("Zoo.Kennel");
+  auto call = [&](std::string_view method, Value arg) {
+    std::vector<Value> args{std::move(arg)};
+    return kennel.InvokeStatic(method, args)[0];
+  };
+  EXPECT_EQ(call("Echo", Value()).AsString(), "[]");
+  EXPECT_EQ(call("Size", Value()).AsInteger(), 0);
+  EXPECT_EQ(call("Maybe", Value()).AsString(), "none");
+  EXPECT_EQ(call("Maybe", Value("")).AsString(), "");
+  EXPECT_EQ(call("Maybe", Value("x")).AsString(), "x");
+  EXPECT_EQ(ToValue(std::optional<int>()).kind(), Value::Kind::Nil);
+  EXPECT_EQ(ToValue(std::optional<int>(3)).AsInteger(), 3);
+  // nil fits an overload that takes it as nothing better than one that takes it as "".
+  EXPECT_EQ(call("Pick", Value()).AsString(), "dog");
+  EXPECT_EQ(call("Pick", Value("a")).AsString(), "text");
+  // A required parameter still refuses nil; other kinds are still checked.
+  EXPECT_EQ(ErrorOf([&] { call("Strict", Value()); }), "Kennel.Strict: argument 1 (s): expected string, got nil");
+  EXPECT_EQ(ErrorOf([&] { call("Echo", Value(3)); }), "Kennel.Echo: argument 1 (s): expected string, got integer");
+}
+
+TEST(TypeRegistryTest, ExtensionMethodsAreMethodsOfTheClassAndItsSubclasses) {
+  const TypeInfo& dog = Type("Zoo.Dog");
+  std::vector<Value> args{Value("Rex"), Value(5)};
+  Value rex = dog.Construct(args);
+  EXPECT_EQ(Call(rex, "Nickname", {Value("boy")})[0].AsString(), "Rex-boy");
+  ASSERT_EQ(dog.FindExtensionOverloads("Nickname").size(), 1u);
+  EXPECT_EQ(dog.FindExtensionOverloads("Nickname")[0]->params.size(), 1u);  // the object is the receiver
+  EXPECT_FALSE(dog.FindExtensionOverloads("Nickname")[0]->isStatic);
+  // The class's own member hides an extension of the same name.
+  EXPECT_EQ(Call(rex, "Legs")[0].AsInteger(), 4);
+  // Still a static member of its own class.
+  std::vector<Value> staticArgs{rex, Value("x")};
+  EXPECT_EQ(Type("Zoo.Kennel").InvokeStatic("Nickname", staticArgs)[0].AsString(), "Rex-x");
+  // Errors count the arguments after the object.
+  EXPECT_EQ(ErrorOf([&] { Call(rex, "Nickname", {Value(true)}); }),
+            "Dog.Nickname: argument 1 (suffix): expected string, got boolean");
+  Value notADog(Vector3(1, 2, 3));
+  EXPECT_EQ(ErrorOf([&] { Call(notADog, "Nickname", {Value("x")}); }),
+            "Dog.Nickname: receiver: expected Animal, got Vector3");
+  // A required object must be there.
+  EXPECT_EQ(Call(rex, "Age")[0].AsInteger(), 5);
+  Value nothing;
+  EXPECT_EQ(ErrorOf([&] { Call(nothing, "Age"); }), "Dog.Age: receiver: the object is nil");
+  // A description that names no static method (or one without a parameter for the object) is refused.
+  const TypeInfo& kennel = Type("Zoo.Kennel");
+  EXPECT_EQ(ErrorOf([&] { TypeRegistry::Get().AddExtension(typeid(probe::Dog), kennel, "Bark"); }),
+            "Kennel.Bark: no static method of that name to offer as an extension");
+  EXPECT_EQ(TypeRegistry::Get().ExtensionsOf(dog).size(), 1u);
+  ASSERT_EQ(TypeRegistry::Get().ExtensionsOf(Type("Zoo.Animal")).size(), 2u);
 }
 
 TEST(TypeRegistryTest, EnumsKeepDeclarationOrderAndConvert) {

@@ -14,6 +14,7 @@
 #include "engine/time/Time.h"
 #include "engine/world/World.h"
 #include "src/core/GameObjectEx.h"
+#include "src/lua/binding/LuaEnv.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -156,6 +157,28 @@ TEST_F(DelayInvokeTest, ScriptsReachItThroughTheDescription) {
   type->InvokeStatic("DelayInvoke", args);
   world.StepFrames(2, kDt);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(DelayInvokeTest, ScriptsCallItAsAMethodOfTheObject) {
+  LuaEnv env;
+  LuaCallResult r = env.DoString(
+      "fired = 0\n"
+      "local go = engine.GameObject.Find('Target')\n"
+      "go:DelayInvoke(0.25, function() fired = fired + 1 end)\n"
+      "go:DelayInvoke(0.25, nil)\n",
+      "delay.lua");
+  ASSERT_TRUE(r.ok) << r.error.Text();
+  EXPECT_EQ(go->GetComponents<DelayInvokeBehaviour>().size(), 1u);
+  world.StepFrames(1, kDt);
+  EXPECT_EQ(env.DoString("return fired").first().AsInteger(), 0);
+  world.StepFrames(1, kDt);
+  EXPECT_EQ(env.DoString("return fired").first().AsInteger(), 1);
+  EXPECT_EQ(world.routines().running(), 0u);
+  LuaCallResult bad = env.DoString("engine.GameObject.Find('Target'):DelayInvoke('soon', nil)", "delay.lua");
+  ASSERT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.message.find("GameObject.DelayInvoke: argument 1 (delay): expected number, got string"),
+            std::string::npos)
+      << bad.error.message;
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST_F(ApiAnnotationsTest, DescribesKnownEngineAndShellClasses) {
            "end\n",
            // constructors make the class table callable
            "---@overload fun(r: number, g: number, b: number): engine.Color\n",
+           // an extension method is a method of the class it extends, and a static of its own
+           "---@param delay number\n---@param action fun()\nfunction engine.GameObject:DelayInvoke(delay, action) end\n",
+           "function GameObjectEx.DelayInvoke(gameObject, delay, action) end\n",
        }) {
     EXPECT_TRUE(Contains(t, part)) << "missing:\n" << part;
   }

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "src/lua/binding/LuaEnv.h"
 #include "tests/support/LogCapture.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +102,21 @@ TEST(PackToolScramblerTest, SetKeyRejectsWrongLengthsWithoutLoggingTheKey) {
   Bytes data = {0, 0};
   PackTool::SimpleEncrypt(data);
   EXPECT_EQ(data, (Bytes{0, 'a'}));  // the old key is still in use
+}
+
+TEST(PackToolScramblerTest, ScriptsScrambleAStringAndGetTheScrambledCopy) {
+  ASSERT_TRUE(PackTool::SetKey(kTestKey));
+  LuaEnv env;
+  LuaCallResult r = env.DoString(
+      "local plain = '\\0\\0\\0\\0\\0'\n"
+      "local scrambled = PackTool.SimpleEncrypt(plain)\n"
+      "return scrambled, PackTool.SimpleEncrypt(scrambled) == plain, plain == '\\0\\0\\0\\0\\0'",
+      "scramble.lua");
+  ASSERT_TRUE(r.ok) << r.error.Text();
+  ASSERT_EQ(r.values.size(), 3u);
+  EXPECT_EQ(r.values[0].AsString(), std::string("\0ab\0c", 5));
+  EXPECT_TRUE(r.values[1].AsBool());  // twice restores
+  EXPECT_TRUE(r.values[2].AsBool());  // the script's own string is untouched
 }
 
 TEST(PackToolPackedTextTest, RoundTrips) {

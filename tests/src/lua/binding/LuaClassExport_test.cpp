@@ -47,6 +47,14 @@ class Gauge : public engine::Behaviour {
 
 struct ProbeGlobal {};
 
+// Extension methods of every component; `level` is hidden by Gauge's own field.
+struct ComponentEx {
+  static std::string Tag(engine::Component* c, const std::string& label) {
+    return (c ? c->gameObject()->name() : std::string("none")) + ":" + label;
+  }
+  static int level(Gauge*) { return 99; }
+};
+
 }  // namespace probe
 
 TOLVA_REFLECT {
@@ -68,6 +76,12 @@ TOLVA_REFLECT {
       .Method("Fail", &Counter::Fail);
   ClassBuilder<probe::Gauge>("Probes", "Gauge").Base<Behaviour>().Field("level", &probe::Gauge::level);
   ClassBuilder<probe::ProbeGlobal>("", "ProbeGlobal").Static().Constant("answer", 42);
+  ClassBuilder<probe::ComponentEx>("Probes", "ComponentEx")
+      .Static()
+      .Method("Tag", &probe::ComponentEx::Tag, {"component", "label"})
+      .Method("level", &probe::ComponentEx::level, {"gauge"})
+      .Extends<Component>({"Tag"})
+      .Extends<probe::Gauge>({"level"});
 }
 
 namespace tolva::test {
@@ -130,6 +144,25 @@ TEST_F(LuaClassExportTest, OutParametersComeBackAfterTheReturnValue) {
   ASSERT_EQ(miss.values.size(), 3u);
   EXPECT_FALSE(miss.values[0].AsBool());
   EXPECT_EQ(miss.values[1].AsString(), "");
+}
+
+TEST_F(LuaClassExportTest, ExtensionMethodsAreMethodsOfTheClassesTheyExtend) {
+  LuaCallResult r = Run(R"(
+    go = engine.GameObject("tagged")
+    gauge = go:AddComponent(Probes.Gauge)
+    return gauge:Tag("x"), go.transform:Tag("y"), Probes.ComponentEx.Tag(gauge, "z"), gauge.level, go.Tag == nil
+  )");
+  ASSERT_EQ(r.values.size(), 5u);
+  EXPECT_EQ(r.values[0].AsString(), "tagged:x");  // on a subclass of the extended class
+  EXPECT_EQ(r.values[1].AsString(), "tagged:y");
+  EXPECT_EQ(r.values[2].AsString(), "tagged:z");  // still a static of its own class
+  EXPECT_EQ(r.values[3].AsInteger(), 0);          // the class's own member wins
+  EXPECT_TRUE(r.values[4].AsBool());              // a scene object is no component
+  EXPECT_NE(ErrorOf("gauge:Tag(5)").find("Gauge.Tag: argument 1 (label): expected string, got integer"),
+            std::string::npos);
+  // Null-tolerant helpers get a destroyed object as null.
+  Run("engine.Object.DestroyImmediate(go)");
+  EXPECT_EQ(Eval("gauge:Tag('w')").AsString(), "none:w");
 }
 
 TEST_F(LuaClassExportTest, EnumerationsAreTablesOfNumbers) {
