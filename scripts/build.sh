@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Tolva into a build folder.
 #   scripts/build.sh [BUILD_DIR] [extra cmake options...]
+# TOLVA_TARGET=NAME builds that target (and what it needs) instead of all.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${1:-$ROOT/build}"
@@ -11,12 +12,16 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then GENERATOR=(); fi
 # The compiler cache, where installed: its folder lies in the home folder,
 # outside the clone, so later builds of the same code (CI after a session,
 # another clone) mostly hit it. Paths below the clone are hashed relative to
-# it, so clones in other folders share entries.
+# it, so clones in other folders share entries; the sloppiness lets it cache
+# compiles that use the precompiled headers.
 LAUNCHER=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$ROOT" -B "$BUILD_DIR" "${GENERATOR[@]}" "${LAUNCHER[@]}" "$@"
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+TARGET=()
+if [ -n "${TOLVA_TARGET:-}" ]; then TARGET=(--target "$TOLVA_TARGET"); fi
+cmake --build "$BUILD_DIR" -j "$(nproc)" "${TARGET[@]}"

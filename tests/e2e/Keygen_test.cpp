@@ -8,6 +8,7 @@
 
 #include "src/update/ResMapSignature.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -15,12 +16,9 @@ namespace {
 using tolva::test::ChildProcess;
 using tolva::test::TempDir;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tolva::test::ReadFile;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+using tolva::test::Bytes;
 
 const std::string kContent = std::string(TOLVA_SOURCE_DIR) + "/tests/fixtures/content";
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -35,10 +36,7 @@ class Tolva : public tolva::test::ChildProcess {
 };
 
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tolva::test::ReadFile;
 
 const std::string kContent = std::string(TOLVA_SOURCE_DIR) + "/tests/fixtures/content";
 

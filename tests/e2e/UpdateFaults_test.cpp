@@ -13,6 +13,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FaultyContentServer.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -24,12 +25,7 @@ using Fault = FaultyContentServer::Fault;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tolva::test::ReadFile;
 
 void Pack(const TempDir& tmp, const std::string& content, const std::string& app, const std::string& version) {
   ChildProcess pack(TOLVA_BINARY, {"pack", content, "--out", tmp.Path(app), "--server-out", tmp.Path("www"),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/web/WebWorker.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FramingPeer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorkerSteps.h"
@@ -46,7 +47,7 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+using tolva::test::Bytes;
 
 
 class WebRequestTest : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "engine/world/World.h"
 #include "src/lua/binding/LuaEnv.h"
 #include "src/net/StreamBufferPool.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FramingPeer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WorkerSteps.h"
@@ -52,7 +53,7 @@ using tolva::test::FramingPeer;
 using tolva::test::LogCapture;
 using namespace std::chrono_literals;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+using tolva::test::Bytes;
 
 std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
   std::vector<uint8_t> out;

@@ -17,6 +17,7 @@
 
 #include "engine/time/Time.h"
 #include "engine/world/World.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WorkerSteps.h"
@@ -28,7 +29,7 @@ using tolva::test::TestHttpServer;
 using namespace std::chrono_literals;
 using Www = std::shared_ptr<engine::WebRequest>;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+using tolva::test::Bytes;
 
 class SimpleHttpTest : public ::testing::Test {
  protected:

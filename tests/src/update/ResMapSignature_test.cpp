@@ -1,4 +1,5 @@
 #include "src/update/ResMapSignature.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -9,7 +10,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+using tolva::test::Bytes;
 
 struct KeyPair {
   std::string priv;
