@@ -21,6 +21,9 @@ PACKAGES=(
   libsndfile1-dev
   libbox2d-dev
   libfreetype-dev
+  libsdl2-dev
+  fonts-wqy-microhei fonts-dejavu-core
+  xvfb xauth
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   curl
