@@ -5,27 +5,6 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "src/assets/AssetBundleManager.h"
 
-std::deque<std::shared_ptr<AssetAsyncLoader>> AssetAsyncLoader::pool;
-int32_t AssetAsyncLoader::sequence = 0;
-
-std::shared_ptr<AssetAsyncLoader> AssetAsyncLoader::Get() {
-  if (!pool.empty()) {
-    std::shared_ptr<AssetAsyncLoader> loader = std::move(pool.front());
-    pool.pop_front();
-    loader->pooled_ = false;
-    return loader;
-  }
-  std::shared_ptr<AssetAsyncLoader> loader(new AssetAsyncLoader());
-  loader->Sequence = ++sequence;
-  return loader;
-}
-
-void AssetAsyncLoader::Recycle(std::shared_ptr<AssetAsyncLoader> loader) {
-  if (!loader || loader->pooled_) return;
-  loader->pooled_ = true;
-  pool.push_back(std::move(loader));
-}
-
 void AssetAsyncLoader::Init(std::string assetName, engine::Ref<engine::Object> cachedAsset, Callback callback) {
   AssetName = std::move(assetName);
   asset = std::move(cachedAsset);
@@ -67,7 +46,7 @@ void AssetAsyncLoader::Dispose() {
   BaseAssetAsyncLoader::Dispose();
   cb = nullptr;
   isOver = true;
-  Recycle(std::static_pointer_cast<AssetAsyncLoader>(weak_from_this().lock()));
+  RecycleSelf();
 }
 
 // Script description.

@@ -8,7 +8,6 @@
 // that loader once done. Its own Dispose returns it to `pool` but leaves
 // `assetbundleLoader` as it is; the next Init replaces it.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,15 +16,13 @@
 #include "engine/core/Ref.h"
 #include "src/assets/BaseAssetAsyncLoader.h"
 #include "src/assets/BaseAssetBundleAsyncLoader.h"
+#include "src/assets/PooledOperation.h"
 
-class AssetAsyncLoader : public BaseAssetAsyncLoader {
+// Get, Recycle, pool and sequence come from PooledOperation.
+class AssetAsyncLoader : public BaseAssetAsyncLoader, public PooledOperation<AssetAsyncLoader> {
  public:
   // Called with the loaded asset (empty if its bundle didn't hold it).
   using Callback = std::function<void(engine::Ref<engine::Object>)>;
-
-  static std::shared_ptr<AssetAsyncLoader> Get();
-  // A loader already in the pool is not added twice.
-  static void Recycle(std::shared_ptr<AssetAsyncLoader> loader);
 
   // For a cached asset: done at once; calls `callback(asset)` before returning.
   void Init(std::string assetName, engine::Ref<engine::Object> cachedAsset, Callback callback);
@@ -48,10 +45,7 @@ class AssetAsyncLoader : public BaseAssetAsyncLoader {
   // Package path of the asset.
   std::string AssetName;
 
-  static std::deque<std::shared_ptr<AssetAsyncLoader>> pool;
-  static int32_t sequence;
-
  private:
+  friend class PooledOperation<AssetAsyncLoader>;
   AssetAsyncLoader() = default;
-  bool pooled_ = false;
 };

@@ -9,27 +9,6 @@
 
 using AssetBundles::AssetBundleManager;
 
-std::deque<std::shared_ptr<AssetBundleAsyncLoader>> AssetBundleAsyncLoader::pool;
-int32_t AssetBundleAsyncLoader::sequence = 0;
-
-std::shared_ptr<AssetBundleAsyncLoader> AssetBundleAsyncLoader::Get() {
-  if (!pool.empty()) {
-    std::shared_ptr<AssetBundleAsyncLoader> loader = std::move(pool.front());
-    pool.pop_front();
-    loader->pooled_ = false;
-    return loader;
-  }
-  std::shared_ptr<AssetBundleAsyncLoader> loader(new AssetBundleAsyncLoader());
-  loader->SetSequence(++sequence);
-  return loader;
-}
-
-void AssetBundleAsyncLoader::Recycle(std::shared_ptr<AssetBundleAsyncLoader> loader) {
-  if (!loader || loader->pooled_) return;
-  loader->pooled_ = true;
-  pool.push_back(std::move(loader));
-}
-
 void AssetBundleAsyncLoader::Init(std::string name, const std::vector<std::string>* dependances) {
   AssetBundleManager* manager = AssetBundleManager::Instance();
   waitingList.clear();
@@ -83,8 +62,7 @@ void AssetBundleAsyncLoader::Dispose() {
   waitingList.clear();
   waitingCount = 0;
   BaseAssetBundleAsyncLoader::Dispose();
-  // A loader made outside Get (not held by a shared_ptr) has no pool to go to.
-  Recycle(std::static_pointer_cast<AssetBundleAsyncLoader>(weak_from_this().lock()));
+  RecycleSelf();
 }
 
 // Script description.

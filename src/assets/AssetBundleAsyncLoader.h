@@ -10,20 +10,16 @@
 // Pooled: Dispose returns the loader to `pool`, and Get takes the oldest
 // pooled loader before making a new one, whose waiting list is reused.
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "src/assets/BaseAssetBundleAsyncLoader.h"
+#include "src/assets/PooledOperation.h"
 
-class AssetBundleAsyncLoader : public BaseAssetBundleAsyncLoader {
+// Get, Recycle, pool and sequence come from PooledOperation.
+class AssetBundleAsyncLoader : public BaseAssetBundleAsyncLoader,
+                               public PooledOperation<AssetBundleAsyncLoader> {
  public:
-  static std::shared_ptr<AssetBundleAsyncLoader> Get();
-  // A loader already in the pool is not added twice, so a second Dispose
-  // can't hand one loader to two callers.
-  static void Recycle(std::shared_ptr<AssetBundleAsyncLoader> loader);
-
   // Prepares the load of `name` with its dependency list from the manifest
   // (null without a manifest): awaits every one of them the manager hasn't
   // loaded yet.
@@ -47,14 +43,11 @@ class AssetBundleAsyncLoader : public BaseAssetBundleAsyncLoader {
   int32_t waitingCount = 0;
   bool isOver = false;
 
-  static std::deque<std::shared_ptr<AssetBundleAsyncLoader>> pool;
-  static int32_t sequence;
-
  protected:
   void SetSequence(int32_t value) { sequence_ = value; }
 
  private:
+  friend class PooledOperation<AssetBundleAsyncLoader>;
   AssetBundleAsyncLoader() = default;
   int32_t sequence_ = 0;
-  bool pooled_ = false;
 };

@@ -8,9 +8,6 @@
 #include "src/assets/AssetBundleConfig.h"
 #include "src/platform/PackTool.h"
 
-std::deque<std::shared_ptr<ResourceWebRequester>> ResourceWebRequester::pool;
-int32_t ResourceWebRequester::sequence = 0;
-
 namespace {
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -24,21 +21,6 @@ std::string LastSegment(const std::string& url) {
 }
 
 }  // namespace
-
-std::shared_ptr<ResourceWebRequester> ResourceWebRequester::Get() {
-  if (!pool.empty()) {
-    std::shared_ptr<ResourceWebRequester> requester = std::move(pool.front());
-    pool.pop_front();
-    return requester;
-  }
-  std::shared_ptr<ResourceWebRequester> requester(new ResourceWebRequester());
-  requester->Sequence = ++sequence;
-  return requester;
-}
-
-void ResourceWebRequester::Recycle(std::shared_ptr<ResourceWebRequester> requester) {
-  if (requester) pool.push_back(std::move(requester));
-}
 
 void ResourceWebRequester::Init(std::string name, std::string requestUrl, bool plain) {
   assetbundleName = std::move(name);

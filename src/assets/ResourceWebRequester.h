@@ -11,12 +11,12 @@
 // The bundle manager queues the requests it creates and starts at most five
 // at once; a requester from NewDownloadAssetFileAsync is started and stepped
 // by its caller. Dispose does nothing: nothing returns a requester to the
-// pool, so Get always makes a new one.
+// pool, so Get always makes a new one (Get, Recycle, pool and sequence come
+// from PooledOperation).
 //
 // A failed request finishes with a non-empty error(); text(), bytes() and
 // assetbundle() are then empty. The requester never retries.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +24,11 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/Ref.h"
 #include "engine/web/WebRequest.h"
+#include "src/assets/PooledOperation.h"
 #include "src/assets/ResourceAsyncOperation.h"
 
-class ResourceWebRequester : public ResourceAsyncOperation {
+class ResourceWebRequester : public ResourceAsyncOperation, public PooledOperation<ResourceWebRequester> {
  public:
-  // The oldest pooled requester (its fields keep their old values), else a
-  // new one numbered with the incremented sequence (the first is 1).
-  static std::shared_ptr<ResourceWebRequester> Get();
-  static void Recycle(std::shared_ptr<ResourceWebRequester> requester);
-
   void Init(std::string name, std::string url, bool noCache = false);
   // Sends a GET for `url` and sets `timeout` to the current engine time
   // (seconds of real time since the application started).
@@ -68,9 +64,7 @@ class ResourceWebRequester : public ResourceAsyncOperation {
   std::string assetbundleName;
   std::string url;
 
-  static std::deque<std::shared_ptr<ResourceWebRequester>> pool;
-  static int32_t sequence;
-
  private:
+  friend class PooledOperation<ResourceWebRequester>;
   ResourceWebRequester() = default;
 };

@@ -1,50 +1,16 @@
 #include "src/net/SendMessageQueue.h"
 
-#include <utility>
-
 #include "engine/reflect/ClassBuilder.h"
-#include "src/net/StreamBufferPool.h"
-
-namespace Networks {
-
-SendMessageQueue::SendMessageQueue(int capacity) {
-  mMessageList.reserve(capacity > 0 ? static_cast<size_t>(capacity) : 0);
-}
-
-void SendMessageQueue::Add(CustomDataStruct::ByteArray item) {
-  std::lock_guard<std::mutex> lock(mMutex);
-  mMessageList.push_back(std::move(item));
-}
-
-void SendMessageQueue::MoveTo(std::vector<CustomDataStruct::ByteArray>& list) {
-  std::lock_guard<std::mutex> lock(mMutex);
-  for (auto& bytes : mMessageList) list.push_back(std::move(bytes));
-  mMessageList.clear();
-}
-
-bool SendMessageQueue::Empty() {
-  std::lock_guard<std::mutex> lock(mMutex);
-  return mMessageList.empty();
-}
-
-void SendMessageQueue::Dispose() {
-  std::lock_guard<std::mutex> lock(mMutex);
-  if (disposedValue) return;
-  for (auto& bytes : mMessageList) CustomDataStruct::StreamBufferPool::RecycleBuffer(bytes);
-  mMessageList.clear();
-  disposedValue = true;
-}
-
-}  // namespace Networks
 
 // Script description.
 TOLVA_REFLECT {
   using namespace engine;
+  using CustomDataStruct::ByteArray;
   using Networks::SendMessageQueue;
   ClassBuilder<SendMessageQueue>("Networks", "SendMessageQueue")
       .Constructor<int>({"capacity"})
-      .Method("Add", &SendMessageQueue::Add, {"item"})
-      .Method("MoveTo", &SendMessageQueue::MoveTo, {"list"})
-      .Method("Empty", &SendMessageQueue::Empty)
-      .Method("Dispose", &SendMessageQueue::Dispose);
+      .Method("Add", [](SendMessageQueue& q, ByteArray item) { q.Add(std::move(item)); }, {"item"})
+      .Method("MoveTo", [](SendMessageQueue& q, std::vector<ByteArray>& list) { q.MoveTo(list); }, {"list"})
+      .Method("Empty", [](SendMessageQueue& q) { return q.Empty(); })
+      .Method("Dispose", [](SendMessageQueue& q) { q.Dispose(); });
 }

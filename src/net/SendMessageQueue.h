@@ -1,27 +1,15 @@
 #pragma once
-// SendMessageQueue: ISendMessageQueue under one mutex. The list keeps its
-// capacity, so a steady flow of frames allocates nothing once it has grown.
-// Dispose takes the buffer pool's array lock while holding mMutex.
-#include <mutex>
-#include <vector>
-
+// SendMessageQueue: ISendMessageQueue under one mutex; SendMessage adds one
+// frame at a time and the send thread takes them all at each wake-up
+// (MoveTo). Dispose pools the queued arrays (see LockedQueue.h).
 #include "src/net/ISendMessageQueue.h"
+#include "src/net/LockedQueue.h"
 
 namespace Networks {
 
-class SendMessageQueue : public ISendMessageQueue {
+class SendMessageQueue : public LockedQueue<CustomDataStruct::ByteArray, ISendMessageQueue> {
  public:
-  explicit SendMessageQueue(int capacity);
-
-  void Add(CustomDataStruct::ByteArray item) override;
-  void MoveTo(std::vector<CustomDataStruct::ByteArray>& list) override;
-  bool Empty() override;
-  void Dispose() override;
-
- private:
-  std::mutex mMutex;
-  std::vector<CustomDataStruct::ByteArray> mMessageList;
-  bool disposedValue = false;  // guarded by mMutex
+  using LockedQueue::LockedQueue;
 };
 
 }  // namespace Networks

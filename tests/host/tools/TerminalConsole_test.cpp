@@ -3,6 +3,7 @@
 // pipe, and answers read by the stdin thread without blocking the frame.
 #include "host/tools/TerminalConsole.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,10 +15,22 @@
 #include <thread>
 
 #include "src/lua/binding/LuaEnv.h"
+#include "tests/support/WorkerSteps.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using tolva::test::WaitFor;
+
+// Threads of this process: the console's reader is one while it runs.
+size_t ThreadCount() {
+  size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
@@ -49,11 +62,9 @@ class TerminalConsoleTest : public ::testing::Test {
   }
   // Polls the way a launcher does once a frame; bounded.
   std::optional<std::string> NextAnswer() {
-    for (int i = 0; i < 400; ++i) {
-      if (auto line = TerminalConsole::PollAnswer()) return line;
-      std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
+    std::optional<std::string> line;
+    WaitFor([&] { return (line = TerminalConsole::PollAnswer()).has_value(); });
+    return line;
   }
   std::ostringstream out_;
   int fds_[2] = {-1, -1};
@@ -123,13 +134,13 @@ TEST_F(TerminalConsoleTest, AnswersArriveLineByLineAndEndOfInputIsReported) {
   EXPECT_EQ(NextAnswer(), std::optional<std::string>("second"));
   CloseInput();
   EXPECT_EQ(NextAnswer(), std::optional<std::string>("last without line end"));
-  for (int i = 0; i < 400 && !TerminalConsole::inputClosed(); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(TerminalConsole::inputClosed());
+  EXPECT_TRUE(WaitFor([] { return TerminalConsole::inputClosed(); }));
   EXPECT_EQ(out_.str(), "Download 3M?\n");
 }
 
 TEST_F(TerminalConsoleTest, LongLinesAreCutAndAFloodIsBounded) {
   const int in = InputPipe();
+  const size_t threads = ThreadCount();
   TerminalConsole::Ask("?");
   std::string flood(TerminalConsole::kMaxLineBytes * 3, 'x');
   flood += "\n";
@@ -144,8 +155,9 @@ TEST_F(TerminalConsoleTest, LongLinesAreCutAndAFloodIsBounded) {
     CloseInput();
   });
   writer.join();
-  // Give the reader time to take everything (it is quick; the queue bound is what's tested).
-  std::this_thread::sleep_for(500ms);
+  // The reader ends at the end of the input, once it has queued (or dropped)
+  // every line; only then is the queue's bound what limits the answers.
+  ASSERT_TRUE(WaitFor([&] { return ThreadCount() == threads; }));
   std::optional<std::string> first = NextAnswer();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), TerminalConsole::kMaxLineBytes);

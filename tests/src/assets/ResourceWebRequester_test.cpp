@@ -135,6 +135,11 @@ TEST_F(ResourceWebRequesterTest, GetNumbersNewRequestersAndTakesTheOldestPooledO
   EXPECT_EQ(ResourceWebRequester::Get(), b);
   a->Dispose();  // does nothing: requesters don't return to the pool on their own
   EXPECT_EQ(ResourceWebRequester::Get()->Sequence, b->Sequence + 1);
+  // Recycled twice, a requester is pooled once: two callers never share it.
+  ResourceWebRequester::Recycle(a);
+  ResourceWebRequester::Recycle(a);
+  EXPECT_EQ(ResourceWebRequester::Get(), a);
+  EXPECT_NE(ResourceWebRequester::Get(), a);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -75,7 +76,8 @@ size_t CountEntries(const char* dir) {
   return n;
 }
 
-// The client with its state and receive queue visible to the tests.
+// The client with its state and queues visible to the tests, and counters
+// of the worker threads' progress for the tests to wait on.
 class TestClient : public Networks::QxTcpNetwork {
  public:
   using QxTcpNetwork::QxTcpNetwork;
@@ -83,6 +85,31 @@ class TestClient : public Networks::QxTcpNetwork {
   ~TestClient() override { Dispose(); }
   SOCKSTAT status() const { return mStatus.load(); }
   bool ReceiveQueueEmpty() { return mReceiveMsgQueue->Empty(); }
+  // Connect completions that have queued their OnConnect event.
+  int connectsQueued() const { return connectsQueued_.load(); }
+  // Frames cut and bytes read by the receive thread; each count is raised
+  // once the read's packets are in the receive queue.
+  int framesCut() const { return framesCut_.load(); }
+  long bytesRead() const { return bytesRead_.load(); }
+
+ protected:
+  void OnConnected() override {
+    QxTcpNetwork::OnConnected();
+    ++connectsQueued_;
+  }
+  void DoReceive(CustomDataStruct::StreamBuffer& buffer, int& bufferCurLen) override {
+    const int before = bufferCurLen;
+    QxTcpNetwork::DoReceive(buffer, bufferCurLen);
+    consumed_ += before - bufferCurLen;
+    framesCut_ += mFramesCut;
+    bytesRead_ = consumed_ + bufferCurLen;  // what is consumed plus what stays buffered
+  }
+
+ private:
+  std::atomic<int> connectsQueued_{0};
+  std::atomic<int> framesCut_{0};
+  long consumed_ = 0;  // receive thread only
+  std::atomic<long> bytesRead_{0};
 };
 
 struct Packet {
@@ -133,9 +160,12 @@ class QxTcpNetworkTest : public ::testing::Test {
   bool PumpCalls(TestClient& client, size_t count) {
     return Pump(client, [&] { return calls_.size() >= count; });
   }
-  // Pumps for a while and returns the calls made meanwhile.
-  void Settle(TestClient& client, std::chrono::milliseconds span = 30ms) {
-    Pump(client, [] { return false; }, span);
+  // Waits until the receive thread has cut everything of the first `sent`
+  // bytes, then delivers once: every packet those bytes make has arrived.
+  bool DeliverRead(TestClient& client, long sent) {
+    if (!WaitFor([&] { return client.bytesRead() >= sent; })) return false;
+    client.UpdateNetwork();
+    return true;
   }
 
   void Connect(TestClient& client, FramingPeer& peer) {
@@ -167,11 +197,11 @@ TEST_F(QxTcpNetworkTest, ConnectResultArrivesOnlyThroughUpdateNetwork) {
   EXPECT_GE(client.ClientSocket(), 0);
   ASSERT_TRUE(WaitFor([&] { return client.IsConnect(); }));
   EXPECT_EQ(client.status(), SOCKSTAT::CONNECTED);
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(WaitFor([&] { return client.connectsQueued() == 1; }));
   EXPECT_TRUE(calls_.empty()) << "handlers run only inside UpdateNetwork";
 
+  // The event was queued before this pass, so the pass delivers it.
   ASSERT_TRUE(PumpCalls(client, 1));
-  Settle(client);
   EXPECT_EQ(calls_, (std::vector<std::string>{"OnConnect 0 Connect successfully"}));
 }
 
@@ -215,19 +245,21 @@ TEST_F(QxTcpNetworkTest, CutsFramesHoweverTheyArrive) {
   ASSERT_TRUE(peer.Start());
   TestClient client(1024, kBuffer);
   Connect(client, peer);
+  long sent = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     packets_.clear();
     for (size_t i = 0; i < c.writes.size(); ++i) {
       if (i > 0) {
         // An incomplete frame (or header) stays buffered and yields nothing yet.
-        Settle(client);
+        ASSERT_TRUE(DeliverRead(client, sent));
         EXPECT_LT(packets_.size(), c.expected.size());
       }
       ASSERT_TRUE(c.eachByte ? peer.SendEachByte(c.writes[i]) : peer.Send(c.writes[i]));
+      sent += static_cast<long>(c.writes[i].size());
     }
     ASSERT_TRUE(Pump(client, [&] { return packets_.size() >= c.expected.size(); }));
-    Settle(client);
+    ASSERT_TRUE(DeliverRead(client, sent));  // and nothing more
     EXPECT_EQ(packets_, c.expected);
   }
   EXPECT_TRUE(client.IsConnect());
@@ -344,7 +376,6 @@ TEST_F(QxTcpNetworkTest, FailedConnectsReportThroughTheHandlers) {
     client.SetHostPort(c.host, c.port);
     client.Connect();
     ASSERT_TRUE(PumpCalls(client, 1));
-    Settle(client);
     EXPECT_EQ(calls_, std::vector<std::string>{c.call});
     EXPECT_FALSE(client.IsConnect());
     EXPECT_EQ(client.status(), c.status);
@@ -353,9 +384,10 @@ TEST_F(QxTcpNetworkTest, FailedConnectsReportThroughTheHandlers) {
     }
     // The failed socket stays until Close.
     EXPECT_GE(client.ClientSocket(), 0);
-    client.Close();
+    client.Close();  // ends the connect thread: whatever it queued is delivered now
     client.UpdateNetwork();
     EXPECT_EQ(calls_.back(), "OnClosed -5 Disconnected!");
+    EXPECT_EQ(calls_, (std::vector<std::string>{c.call, "OnClosed -5 Disconnected!"}));
     EXPECT_EQ(client.status(), SOCKSTAT::CLOSED);
   }
 }
@@ -406,7 +438,11 @@ TEST_F(QxTcpNetworkTest, SendsNeverBlockTheCallerAndCloseEndsABlockedSend) {
   for (int i = 0; i < 64; ++i) client.SendMessage(StreamBufferPool::GetBuffer(64 * 1024));
   client.UpdateNetwork();
   EXPECT_TRUE(client.IsConnect());
-  std::this_thread::sleep_for(50ms);
+  // The socket takes no more bytes: the send thread's write is blocked.
+  ASSERT_TRUE(WaitFor([&] {
+    pollfd p{client.ClientSocket(), POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }));
   client.Close();
   EXPECT_EQ(client.status(), SOCKSTAT::CLOSED);
   EXPECT_EQ(client.ClientSocket(), -1);
@@ -457,10 +493,11 @@ TEST_F(QxTcpNetworkTest, AFailingHandlerEndsOnlyItsPass) {
     if (bytes && (*bytes)[0] == 'x') throw std::runtime_error("boom");
   });
   // Three packets in one batch; the first throws, so the other two aren't delivered.
+  const int cut = client.framesCut();
   ASSERT_TRUE(peer.Send(Concat({FramingPeer::Frame(1, Bytes("x")), FramingPeer::Frame(2, Bytes("y")),
                                 FramingPeer::Frame(3, Bytes("z"))})));
-  ASSERT_TRUE(WaitFor([&] { return !client.ReceiveQueueEmpty(); }));
-  std::this_thread::sleep_for(50ms);  // the rest of the read is cut meanwhile
+  ASSERT_TRUE(WaitFor([&] { return client.framesCut() >= cut + 3; }));
+  EXPECT_FALSE(client.ReceiveQueueEmpty());
   client.UpdateNetwork();
   EXPECT_EQ(delivered, 1);
   EXPECT_TRUE(log.Contains("Got the fucking exception :boom"));
@@ -477,7 +514,7 @@ TEST_F(QxTcpNetworkTest, AFailingHandlerEndsOnlyItsPass) {
   });
   client.Connect();
   ASSERT_TRUE(Pump(client, [&] { return log.Contains("Got exception :bang"); }));
-  Settle(client);
+  client.UpdateNetwork();  // anything queued after the failed pass
   for (const std::string& call : calls_) EXPECT_NE(call, "OnClosed -5 Disconnected!") << "after the failure";
   EXPECT_FALSE(client.IsConnect());
 }
@@ -573,10 +610,18 @@ TEST_F(QxTcpNetworkTest, SteadyStreamAllocatesNothing) {
   // Warm-up: a double burst left to queue up at once grows the queues and
   // fills the pool beyond what a single burst needs, then ordinary bursts.
   const std::vector<uint8_t> doubleBurst = Concat({burst, burst});
+  const int cut = client.framesCut();
   ASSERT_TRUE(peer.Send(doubleBurst));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitFor([&] { return client.framesCut() >= cut + 2 * kBurst; }));
   ASSERT_TRUE(Pump(client, [&] { return delivered == 2 * kBurst; }));
   ASSERT_TRUE(runBursts(10));
+  // The send thread allocates its scratch list as it starts: one array sent
+  // and back in the pool shows it running.
+  ByteArray probe = StreamBufferPool::GetBuffer(64);
+  const int pooled = StreamBufferPool::bufferCount();
+  client.SendMessage(std::move(probe));
+  ASSERT_TRUE(peer.WaitForReceived(64));
+  ASSERT_TRUE(WaitFor([&] { return StreamBufferPool::bufferCount() > pooled; }));
 
   // The counter sees allocations at all.
   g_allocations = 0;

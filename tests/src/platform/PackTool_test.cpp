@@ -162,9 +162,10 @@ TEST(PackToolPackedTextTest, Base64) {
 TEST(PackToolPackedTextTest, InvalidPackedTextRaises) {
   const std::string gzip = PackTool::ToBase64(PackTool::Compress(B("some text to pack, long enough to cut")));
   Bytes raw = PackTool::FromBase64(gzip);
+  ASSERT_GE(raw.size(), 18u) << "a gzip member has a 10-byte header and an 8-byte trailer";
   Bytes truncated(raw.begin(), raw.begin() + static_cast<long>(raw.size() / 2));
   Bytes badCheck = raw;
-  badCheck[badCheck.size() - 6] ^= 0xFF;  // inside the CRC-32 of the trailer
+  badCheck.at(badCheck.size() - 6) ^= 0xFF;  // inside the CRC-32 of the trailer
   Bytes trailing = raw;
   trailing.push_back('x');
   Bytes garbage = raw;

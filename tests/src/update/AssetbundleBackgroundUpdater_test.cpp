@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/time/Time.h"
+#include "engine/web/WebRequest.h"
 #include "engine/world/World.h"
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/DownloadItem.h"
+#include "src/assets/ResourceWebRequester.h"
 #include "src/core/Setting.h"
 #include "src/lua/LuaManager.h"
 #include "src/platform/Md5.h"
@@ -185,7 +188,12 @@ TEST_F(AssetbundleBackgroundUpdaterTest, PauseHoldsThePassUntilResume) {
   EXPECT_FALSE(bg_->download.isDownloading);
   EXPECT_FALSE(bg_->StartCheckBackgroundUpdate("2"));  // the paused routine still owns the lists
   server_.Release();
-  tolva::test::StepForReal(world_, 0.8);
+  // Until the held file has arrived and a step now would find it stalled.
+  const std::shared_ptr<ResourceWebRequester> held = bg_->download.downloadingRequest.front();
+  ASSERT_TRUE(StepUntilReal(world_, [&] {
+    return held->www && held->www->isDone() &&
+           engine::Time::realtimeSinceStartup() - held->timeout > bg_->download.Time_OUT;
+  }));
   // Neither ended nor finished, and the held transfer didn't count as stalled.
   EXPECT_FALSE(Finished());
   EXPECT_TRUE(launcher_.Calls().empty());

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/time/Time.h"
+#include "engine/web/WebRequest.h"
 #include "engine/world/World.h"
 #include "src/assets/DownloadItem.h"
+#include "src/assets/ResourceWebRequester.h"
 #include "src/core/Setting.h"
 #include "src/platform/Md5.h"
 #include "tests/support/BundleFixture.h"
@@ -286,7 +289,12 @@ TEST_F(DownloadPassTest, PauseHoldsThePassAndTheTimeSpentPausedIsNoStall) {
   EXPECT_FALSE(pass_.isDownloading);
   EXPECT_TRUE(pass_.Running());
   server_.Release();
-  tolva::test::StepForReal(world_, 0.6);
+  // Until the held file has arrived and a step now would find it stalled.
+  const std::shared_ptr<ResourceWebRequester> held = pass_.downloadingRequest.front();
+  ASSERT_TRUE(tolva::test::StepUntilReal(world_, [&] {
+    return held->www && held->www->isDone() &&
+           engine::Time::realtimeSinceStartup() - held->timeout > pass_.Time_OUT;
+  }));
   pass_.Step(host_, "1");
   EXPECT_TRUE(pass_.Running());
   EXPECT_EQ(pass_.downloadingRequest.size(), 1u);  // neither stepped nor timed out
