@@ -9,20 +9,20 @@ struct Values {
   bool yes = false;
 };
 
-Values& State() {
+Values& RunOptionValues() {
   static Values values;
   return values;
 }
 
 }  // namespace
 
-const std::string& RunOptions::server() { return State().server; }
-bool RunOptions::yes() { return State().yes; }
+const std::string& RunOptions::server() { return RunOptionValues().server; }
+bool RunOptions::yes() { return RunOptionValues().yes; }
 
 void RunOptions::Set(std::string server, bool yes) {
   if (!server.empty() && server.back() != '/') server += '/';
-  State().server = std::move(server);
-  State().yes = yes;
+  RunOptionValues().server = std::move(server);
+  RunOptionValues().yes = yes;
 }
 
 TOLVA_REFLECT {

@@ -27,8 +27,6 @@ using CustomDataStruct::StreamBufferPool;
 
 namespace {
 
-// How long a worker waits before re-testing its flag while there is no usable socket.
-constexpr auto kIdleWait = std::chrono::milliseconds(1);
 // Reads are sized to bring in about kPacketsPerRead packets, so that a
 // flood of small frames stays within the pool's arrays (at most 501 are kept)
 // instead of allocating, while large frames still come in large reads.

@@ -48,6 +48,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,9 @@ class QxNetworkBase {
   virtual void Dispose();
 
  protected:
+  // How long a worker waits before re-testing its flag while there is no usable socket.
+  static constexpr std::chrono::milliseconds kIdleWait{1};
+
   virtual void DoConnect() = 0;
   // Connect completion, on the connect thread: threads, status, OnConnect(0).
   virtual void OnConnected();

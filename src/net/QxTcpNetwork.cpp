@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kHeaderSize = 6;
 constexpr int kEmptyPacketId = 20001;
-constexpr auto kIdleWait = std::chrono::milliseconds(1);
 
 void RecycleAll(std::vector<ByteArray>& list) {
   for (auto& bytes : list) StreamBufferPool::RecycleBuffer(bytes);
