@@ -1,6 +1,7 @@
 #include "host/tools/StagedFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "src/assets/SafePath.h"
@@ -58,6 +59,41 @@ bool StagedFolder::Write(const std::string& relativePath, const std::vector<uint
 
 bool StagedFolder::Write(const std::string& relativePath, std::string_view text, std::string& error) {
   return Write(relativePath, std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+bool StagedFolder::WriteStream(const std::string& relativePath, const std::function<bool(const Append&)>& produce,
+                               std::string& error) {
+  if (!begun_ || !SafePath::IsSafeRelativePath(relativePath)) {
+    error = "cannot write " + SafePath::Printable(relativePath) + " in " + target_;
+    return false;
+  }
+  // Plain writes are enough inside the stage: readers only ever see it once it is whole.
+  const std::string path = StagedPath(relativePath);
+  const bool made = GameUtility::CheckDirAndCreateWhenNeeded(fs::path(path).parent_path().string());
+  std::ofstream out;
+  if (made) out.open(path, std::ios::binary | std::ios::trunc);
+  bool ok = made && out.is_open();
+  ok = ok && produce([&out](std::span<const uint8_t> piece) {
+    out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+  });
+  if (out.is_open()) out.close();
+  if (!ok || out.fail()) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (error.empty()) error = "cannot write " + path;  // else `produce` said why
+    return false;
+  }
+  return true;
+}
+
+bool StagedFolder::CopyIn(const std::string& relativePath, const std::string& sourceFile, std::string& error) {
+  const std::string path = StagedPath(relativePath);
+  if (!begun_ || !SafePath::IsSafeRelativePath(relativePath) || !GameUtility::SafeCopyFile(sourceFile, path)) {
+    error = "cannot copy " + sourceFile + " to " + path;
+    return false;
+  }
+  return true;
 }
 
 bool StagedFolder::Commit(std::string& error) {
