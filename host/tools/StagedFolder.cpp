@@ -1,7 +1,10 @@
 #include "host/tools/StagedFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "src/assets/SafePath.h"
@@ -67,18 +70,24 @@ bool StagedFolder::WriteStream(const std::string& relativePath, const std::funct
     error = "cannot write " + SafePath::Printable(relativePath) + " in " + target_;
     return false;
   }
-  // Plain writes are enough inside the stage: readers only ever see it once it is whole.
+  // Straight into the stage, which readers only ever see whole; flushed like
+  // the safe writes, so a committed folder never holds a file still in the cache.
   const std::string path = StagedPath(relativePath);
-  const bool made = GameUtility::CheckDirAndCreateWhenNeeded(fs::path(path).parent_path().string());
-  std::ofstream out;
-  if (made) out.open(path, std::ios::binary | std::ios::trunc);
-  bool ok = made && out.is_open();
-  ok = ok && produce([&out](std::span<const uint8_t> piece) {
-    out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
-    return static_cast<bool>(out);
+  int fd = -1;
+  if (GameUtility::CheckDirAndCreateWhenNeeded(fs::path(path).parent_path().string()))
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  bool ok = fd >= 0 && produce([fd](std::span<const uint8_t> piece) {
+    for (size_t done = 0; done < piece.size();) {
+      const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
   });
-  if (out.is_open()) out.close();
-  if (!ok || out.fail()) {
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
     std::error_code ec;
     fs::remove(path, ec);
     if (error.empty()) error = "cannot write " + path;  // else `produce` said why
