@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -39,6 +40,7 @@
 #include "host/tools/ContentServer.h"
 #include "host/tools/RunOptions.h"
 #include "host/tools/TerminalConsole.h"
+#include "src/lua/LuaDeadline.h"
 #include "src/sdk/desktop/LittleGameHelperStandIn.h"
 #include "src/update/ResMapSignature.h"
 #include "tolva/BuildConfig.h"
@@ -51,6 +53,7 @@ namespace fs = std::filesystem;
 
 constexpr int kTimedOut = 124;
 constexpr int kInterrupted = 130;
+constexpr double kLongestRun = 1e9;  // seconds, about 30 years; keeps the clock arithmetic in range
 // A portrait phone screen.
 constexpr int kScreenWidth = 720;
 constexpr int kScreenHeight = 1280;
@@ -318,9 +321,16 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
     } else {
       TerminalLog log;
       signals.Watch(world);
+      // One limit for the frame loop and for script code that never returns
+      // (the Lua environments, made during the launch, check it as they run).
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point deadline =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(std::min(args.maxSeconds, kLongestRun)));
+      if (args.maxSeconds > 0) LuaDeadline::Set(deadline);
       if (!engine::SceneManager::LoadScene(0)) {
         error = "cannot load the launch scene (scene 0 of " + sceneList.string() + ")";
-      } else if (world.Run(args.maxSeconds)) {
+      } else if (args.maxSeconds > 0 ? world.RunUntil(deadline) : world.Run()) {
         status = engine::Application::exitCode();
       }
       signals.Stop();
@@ -329,6 +339,7 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   }
   // After the world, so nothing it tears down writes into a closed store.
   engine::PlayerPrefs::Close();
+  LuaDeadline::Clear();
   if (!error.empty()) return Fail(error);
   if (status == kTimedOut) std::cerr << "tolva run: stopped after " << args.maxSeconds << " seconds\n";
   return status;

@@ -44,7 +44,13 @@ bool BundleWriter::Add(std::string path, AssetType type, std::string_view data) 
   return Add(std::move(path), type, std::vector<uint8_t>(data.begin(), data.end()));
 }
 
-std::vector<uint8_t> BundleWriter::Build() const {
+uint64_t BundleWriter::fileSize() const {
+  uint64_t size = BundleFormat::kHeaderSize;
+  for (const auto& [path, entry] : entries_) size += BundleFormat::kEntryFixedSize + path.size() + entry.data.size();
+  return size;
+}
+
+bool BundleWriter::WriteTo(const Sink& sink) const {
   uint64_t indexSize = 0, payloadSize = 0;
   for (const auto& [path, entry] : entries_) {
     indexSize += BundleFormat::kEntryFixedSize + path.size();
@@ -53,26 +59,38 @@ std::vector<uint8_t> BundleWriter::Build() const {
   const uint64_t indexOffset = BundleFormat::kHeaderSize;
   const uint64_t payloadOffset = indexOffset + indexSize;
 
-  std::vector<uint8_t> out(sizeof BundleFormat::kMagic);
-  std::memcpy(out.data(), BundleFormat::kMagic, sizeof BundleFormat::kMagic);
-  out.reserve(static_cast<size_t>(payloadOffset + payloadSize));
-  PutLE<uint32_t>(out, BundleFormat::kVersion);
-  PutLE<uint32_t>(out, static_cast<uint32_t>(entries_.size()));
-  PutLE<uint64_t>(out, indexOffset);
-  PutLE<uint64_t>(out, indexSize);
-  PutLE<uint64_t>(out, payloadOffset);
-  PutLE<uint64_t>(out, payloadSize);
+  std::vector<uint8_t> head(sizeof BundleFormat::kMagic);
+  std::memcpy(head.data(), BundleFormat::kMagic, sizeof BundleFormat::kMagic);
+  head.reserve(static_cast<size_t>(payloadOffset));
+  PutLE<uint32_t>(head, BundleFormat::kVersion);
+  PutLE<uint32_t>(head, static_cast<uint32_t>(entries_.size()));
+  PutLE<uint64_t>(head, indexOffset);
+  PutLE<uint64_t>(head, indexSize);
+  PutLE<uint64_t>(head, payloadOffset);
+  PutLE<uint64_t>(head, payloadSize);
 
   uint64_t offset = 0;
   for (const auto& [path, entry] : entries_) {
-    PutLE<uint16_t>(out, static_cast<uint16_t>(path.size()));
-    out.insert(out.end(), path.begin(), path.end());
-    PutLE<uint8_t>(out, static_cast<uint8_t>(entry.type));
-    PutLE<uint64_t>(out, offset);
-    PutLE<uint64_t>(out, entry.data.size());
+    PutLE<uint16_t>(head, static_cast<uint16_t>(path.size()));
+    head.insert(head.end(), path.begin(), path.end());
+    PutLE<uint8_t>(head, static_cast<uint8_t>(entry.type));
+    PutLE<uint64_t>(head, offset);
+    PutLE<uint64_t>(head, entry.data.size());
     offset += entry.data.size();
   }
-  for (const auto& [path, entry] : entries_) out.insert(out.end(), entry.data.begin(), entry.data.end());
+  if (!sink(head)) return false;
+  for (const auto& [path, entry] : entries_)
+    if (!entry.data.empty() && !sink(entry.data)) return false;
+  return true;
+}
+
+std::vector<uint8_t> BundleWriter::Build() const {
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(fileSize()));
+  WriteTo([&out](std::span<const uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return true;
+  });
   return out;
 }
 

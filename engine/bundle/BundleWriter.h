@@ -5,12 +5,14 @@
 //   BundleWriter w;
 //   w.Add("Assets/AssetsPackage/Lua/Main.lua.bytes", AssetType::TextAsset, script);
 //   std::vector<uint8_t> file = w.Build();
+//   w.WriteTo([&](std::span<const uint8_t> piece) { return out.Append(piece); });
 //
 // Reproducible: entries are sorted by path and nothing else (no time, no
 // order of Add calls) goes into the file, so equal entries give equal bytes.
 // The writer checks the data's form only as far as the container needs: a
 // PNG that does not decode is written as given and fails at LoadAsset.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -31,7 +33,15 @@ class BundleWriter {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
+  // The size of the file Build and WriteTo produce.
+  uint64_t fileSize() const;
   std::vector<uint8_t> Build() const;
+  // The same bytes as Build, handed to `sink` in order (the header and index
+  // as one piece, then each entry's data as it is held), so a large bundle is
+  // never assembled in memory beside its entries. Stops at the first false
+  // from `sink` and returns false.
+  using Sink = std::function<bool(std::span<const uint8_t> piece)>;
+  bool WriteTo(const Sink& sink) const;
 
  private:
   struct Entry {

@@ -24,6 +24,23 @@ Hash128 Hash128::Compute(std::span<const uint8_t> data) {
   return h;
 }
 
+Hash128Builder::Hash128Builder() : context_(EVP_MD_CTX_new()) {
+  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_md5(), nullptr);
+}
+
+Hash128Builder::~Hash128Builder() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+void Hash128Builder::Add(std::span<const uint8_t> piece) {
+  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), piece.data(), piece.size());
+}
+
+Hash128 Hash128Builder::Finish() {
+  Hash128 h;
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), h.bytes.data(), &length);
+  return h;
+}
+
 std::optional<Hash128> Hash128::TryParse(std::string_view text) {
   if (text.size() != 32) return std::nullopt;
   Hash128 h;

@@ -31,4 +31,20 @@ struct Hash128 {
   friend constexpr auto operator<=>(const Hash128&, const Hash128&) = default;
 };
 
+// Hash128::Compute over data that arrives in pieces: Add each piece in order,
+// then Finish once; the result equals Compute of the concatenation.
+class Hash128Builder {
+ public:
+  Hash128Builder();
+  ~Hash128Builder();
+  Hash128Builder(const Hash128Builder&) = delete;
+  Hash128Builder& operator=(const Hash128Builder&) = delete;
+
+  void Add(std::span<const uint8_t> piece);
+  Hash128 Finish();
+
+ private:
+  void* context_;  // the crypto library's digest context
+};
+
 }  // namespace engine

@@ -14,7 +14,8 @@
 //    application reports those events.
 // One frame of a world runs:
 //  1. time advances (scaled and unscaled);
-//  2. fixed steps of fixedDeltaTime accumulate: FixedUpdate of every enabled behaviour;
+//  2. fixed steps of fixedDeltaTime accumulate: FixedUpdate of every enabled behaviour
+//     (at most maximumDeltaTime of steps per frame, see Time.h);
 //  3. queued input and messages are delivered (posted work, platform messages, worker-thread log events);
 //  4. Start of behaviours that have not started;
 //  5. Update;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Format.h"
+#include "engine/log/Debug.h"
 #include "engine/world/World.h"
 #include "engine/reflect/ClassBuilder.h"
 
@@ -37,10 +39,21 @@ float Time::unscaledDeltaTime() { return static_cast<float>(State().unscaledDelt
 float Time::fixedTime() { return static_cast<float>(State().fixedTime); }
 float Time::fixedDeltaTime() { return static_cast<float>(State().fixedDeltaTime); }
 void Time::SetFixedDeltaTime(float seconds) {
-  if (seconds > 0) State().fixedDeltaTime = seconds;
+  if (!(seconds >= kMinFixedDeltaTime && seconds <= kMaxFixedDeltaTime)) {
+    static_assert(kMinFixedDeltaTime == 0.0001f && kMaxFixedDeltaTime == 10.0f, "the line names the bounds");
+    Debug::LogError(Format("Time.fixedDeltaTime {0} refused: it must lie between 0.0001 and 10 seconds", seconds));
+    return;
+  }
+  State().fixedDeltaTime = seconds;
 }
 float Time::timeScale() { return static_cast<float>(State().timeScale); }
-void Time::SetTimeScale(float scale) { State().timeScale = std::max(0.0f, scale); }
+void Time::SetTimeScale(float scale) {
+  if (!(scale <= kMaxTimeScale)) {
+    Debug::LogError(Format("Time.timeScale {0} refused: it must lie between 0 and {1}", scale, kMaxTimeScale));
+    return;
+  }
+  State().timeScale = std::max(0.0f, scale);
+}
 float Time::realtimeSinceStartup() {
   auto elapsed = std::chrono::steady_clock::now() - State().startup;
   return std::chrono::duration<float>(elapsed).count();

@@ -4,8 +4,16 @@
 // Scaled time advances by the frame's real step times the time scale (the
 // step is capped at maximumDeltaTime so a stall doesn't replay seconds of
 // physics); unscaled time by the real step alone. Physics steps are fixed at
-// fixedDeltaTime (0.02 s). realtimeSinceStartup is wall-clock time since the
-// world was created, also under the deterministic test clock.
+// fixedDeltaTime (0.02 s); one frame runs at most maximumDeltaTime worth of
+// them (plus one for the last frame's remainder), so a large time scale makes
+// physics fall behind instead of stalling the frame. realtimeSinceStartup is
+// wall-clock time since the world was created, also under the deterministic
+// test clock.
+//
+// The settable values are kept within bounds a frame loop can live with: a
+// fixed step outside kMinFixedDeltaTime..kMaxFixedDeltaTime, or a time scale
+// above kMaxTimeScale (or not a number), is refused with one error line and
+// the old value stays.
 #include <chrono>
 
 namespace engine {
@@ -30,6 +38,10 @@ struct TimeState {
 
 class Time {
  public:
+  static constexpr float kMinFixedDeltaTime = 0.0001f;
+  static constexpr float kMaxFixedDeltaTime = 10.0f;
+  static constexpr float kMaxTimeScale = 100.0f;
+
   // Inside a physics step these report the fixed step, as behaviours expect.
   static float time();
   static float deltaTime();

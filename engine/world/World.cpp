@@ -1,6 +1,7 @@
 #include "engine/world/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/log/Debug.h"
@@ -84,10 +85,24 @@ void World::Step(double dt) {
 
 void World::RunFixedSteps() {
   time_.fixedAccumulator += time_.deltaTime;
+  const double step = time_.fixedDeltaTime;
+  if (!(step > 0)) return;
+  // At most maximumDeltaTime of steps per frame, and one more for the last
+  // frame's remainder: a time scale or step that asks for more would only
+  // fall further behind, so the rest is dropped, as after a stall.
+  // Within Time's bounds that is at most a few thousand; kMaxFixedStepsPerFrame
+  // holds whatever TimeState is given.
+  const double perFrame = std::ceil((std::max(time_.maximumDeltaTime, step) + step) / step);
+  const long long maxSteps = perFrame < kMaxFixedStepsPerFrame ? static_cast<long long>(perFrame) : kMaxFixedStepsPerFrame;
   // Guard against float drift leaving a step a hair short.
-  while (time_.fixedAccumulator + 1e-9 >= time_.fixedDeltaTime && time_.fixedDeltaTime > 0) {
-    time_.fixedAccumulator -= time_.fixedDeltaTime;
-    time_.fixedTime += time_.fixedDeltaTime;
+  for (long long steps = 0; time_.fixedAccumulator + 1e-9 >= step; ++steps) {
+    if (steps == maxSteps) {
+      time_.fixedAccumulator = std::fmod(time_.fixedAccumulator, step);
+      break;
+    }
+    // The frame's step throughout: a hook that sets a new one changes the next frame.
+    time_.fixedAccumulator -= step;
+    time_.fixedTime += step;
     time_.inFixedStep = true;
     ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("FixedUpdate", b, [b] { b->FixedUpdate(); }); });
     time_.inFixedStep = false;
@@ -115,10 +130,20 @@ bool World::StepUntil(const std::function<bool()>& done, int maxFrames, double d
 
 bool World::Run(double maxSeconds) {
   using clock = std::chrono::steady_clock;
-  auto start = clock::now();
-  lastRealFrame_ = start;
+  if (!(maxSeconds > 0)) return RunLoop(nullptr);
+  // About 30 years at most, so the clock arithmetic stays in range.
+  const auto limit = std::chrono::duration<double>(std::min(maxSeconds, 1e9));
+  const clock::time_point deadline = clock::now() + std::chrono::duration_cast<clock::duration>(limit);
+  return RunLoop(&deadline);
+}
+
+bool World::RunUntil(std::chrono::steady_clock::time_point deadline) { return RunLoop(&deadline); }
+
+bool World::RunLoop(const std::chrono::steady_clock::time_point* deadline) {
+  using clock = std::chrono::steady_clock;
+  lastRealFrame_ = clock::now();
   while (!app_.quitRequested) {
-    if (maxSeconds > 0 && std::chrono::duration<double>(clock::now() - start).count() >= maxSeconds) break;
+    if (deadline && clock::now() >= *deadline) break;
     auto frameStart = clock::now();
     double dt = std::chrono::duration<double>(frameStart - lastRealFrame_).count();
     lastRealFrame_ = frameStart;
@@ -126,7 +151,7 @@ bool World::Run(double maxSeconds) {
     int fps = app_.targetFrameRate;
     if (fps > 0) {
       auto next = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      std::this_thread::sleep_until(next);
+      std::this_thread::sleep_until(deadline ? std::min(next, *deadline) : next);
     }
   }
   if (app_.quitRequested) {

@@ -8,6 +8,7 @@
 // Tests build a fresh world per test and step it with a fixed time step; the
 // host runs one in real time at the application's target frame rate.
 // Destroying a world destroys all of its objects and stops its routines.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ class World {
 
   static World* Current();
 
+  // No frame runs more physics steps than this, whatever its time settings.
+  static constexpr long long kMaxFixedStepsPerFrame = 10000;
+
   TimeState& time() { return time_; }
   ApplicationState& app() { return app_; }
   RoutineScheduler& routines() { return routines_; }
@@ -47,6 +51,8 @@ class World {
   // pacing when it is <= 0), until Application::Quit or until `maxSeconds`
   // (when > 0) of real time have passed. Returns true if the application quit.
   bool Run(double maxSeconds = 0);
+  // As Run, until the clock reaches `deadline`.
+  bool RunUntil(std::chrono::steady_clock::time_point deadline);
 
   // Runs `fn` on the main thread in step 3 of the next frame. Safe from any thread.
   void Post(std::function<void()> fn);
@@ -96,6 +102,7 @@ class World {
  private:
   template <typename Fn>
   void ForEachBehaviour(bool needStarted, Fn&& fn);
+  bool RunLoop(const std::chrono::steady_clock::time_point* deadline);
   void RunFixedSteps();
   void DeliverPosted();
   void StartPending();

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include "engine/assets/AudioClip.h"
@@ -16,6 +18,7 @@
 #include "engine/bundle/BundleFormat.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/bundle/Hash128.h"
+#include "engine/log/Debug.h"
 #include "src/assets/AssetBundleConfig.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/assets/AssetsPathMapping.h"
@@ -79,24 +82,66 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 
 bool Overlap(const fs::path& a, const fs::path& b) { return Within(a, b) || Within(b, a); }
 
-// Regular files below `root` as sorted "/"-separated relative paths. Folders
-// reached through links are not entered, so a link loop can't trap the walk.
-bool ListFiles(const fs::path& root, bool skipHidden, std::vector<std::string>& out, std::string& error) {
+// A path of the walk for a message: as it is, or quoted and escaped when it
+// holds anything that could break the line.
+std::string Shown(std::string_view area, const std::string& rel) {
+  const bool plain = SafePath::IsSafeRelativePath(rel) && rel.find('"') == std::string::npos;
+  return std::string(area) + "/" + (plain ? rel : SafePath::Printable(rel));
+}
+
+// Regular files below `root` as sorted "/"-separated relative paths; `area`
+// names the folder in messages. Nothing outside `content` (resolved) may get
+// in: a link, or the folder itself, leading out of it fails the walk, since
+// whatever is listed gets packed and served. Links to folders are not entered
+// (so a link loop can't trap the walk) and, like dangling links and special
+// files, are skipped with one warning line each.
+bool ListFiles(const fs::path& content, const fs::path& root, std::string_view area, bool skipHidden,
+               std::vector<std::string>& out, std::string& error) {
   std::error_code ec;
+  const fs::path home = Resolved(content);
+  if (const fs::path real = Resolved(root); !Within(real, home)) {
+    error = std::string(area) + " leads to " + real.string() + ", outside the content folder " + content.string();
+    return false;
+  }
+  std::vector<std::string> skipped;
   fs::recursive_directory_iterator it(root, ec);
   for (fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
+    const std::string rel = it->path().lexically_relative(root).generic_string();
     if (skipHidden && it->path().filename().string().starts_with(".")) {
       if (it->is_directory(typeError)) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file(typeError)) out.push_back(it->path().lexically_relative(root).generic_string());
+    if (it->is_symlink(typeError)) {
+      std::error_code linkError;
+      const fs::path target = fs::canonical(it->path(), linkError);
+      if (linkError) {
+        skipped.push_back(Shown(area, rel) + ": a link to nothing");
+        continue;
+      }
+      if (!Within(target, home)) {
+        error = Shown(area, rel) + " is a link to " + target.string() +
+                ", outside the content folder; copy the file into the content instead";
+        return false;
+      }
+      if (fs::is_directory(target, linkError)) {
+        skipped.push_back(Shown(area, rel) + ": a link to a folder (links to folders are not followed)");
+        continue;
+      }
+    }
+    if (it->is_regular_file(typeError)) {
+      out.push_back(rel);
+    } else if (!it->is_directory(typeError)) {
+      skipped.push_back(Shown(area, rel) + ": not a regular file");
+    }
   }
   if (ec) {
     error = "cannot list " + root.string() + ": " + ec.message();
     return false;
   }
   std::sort(out.begin(), out.end());
+  std::sort(skipped.begin(), skipped.end());
+  for (const auto& line : skipped) engine::Debug::LogWarning("Pack skipped " + line);
   return true;
 }
 
@@ -136,9 +181,8 @@ class Packing {
     auto config = PackConfig::Load(options_.contentDir, error_);
     if (!config) return false;
     config_ = std::move(*config);
-    Files bundleFolder;
-    return CollectAssets() && BuildSprites() && CheckPackagePaths() && CheckConfigNames() &&
-           BuildBundleFolder(bundleFolder, result) && SignResMap() && Write(bundleFolder, result);
+    return CollectAssets() && BuildSprites() && CheckPackagePaths() && CheckConfigNames() && Stage() &&
+           BuildBundleFolder(result) && SignResMap() && Write(result);
   }
 
  private:
@@ -208,7 +252,7 @@ class Packing {
   bool CollectAssets() {
     const fs::path root = ContentPath(options_.contentDir, "Assets/AssetsPackage");
     std::vector<std::string> sources;
-    if (!ListFiles(root, true, sources, error_)) return false;
+    if (!ListFiles(options_.contentDir, root, "Assets/AssetsPackage", true, sources, error_)) return false;
     std::map<const PackConfig::BundleRule*, int> ruleUse;
     for (const std::string& source : sources) {
       // The path map and the resource map split their lines at "," and LF.
@@ -299,12 +343,59 @@ class Packing {
     return out;
   }
 
-  bool BuildBundleFolder(Files& folder, ContentPacker::Result& result) {
+  // Streams one bundle file into the app's bundle folder, scrambled when its
+  // name says so, and copies it to the server's: the writer's entries stay
+  // the only copy of its data in memory. `hash` is the unscrambled file's.
+  bool PutBundle(const std::string& name, const engine::BundleWriter& writer, engine::Hash128& hash) {
+    const uint64_t size = writer.fileSize();
+    if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      return Fail(name + " is larger than a resource map can describe (2 GiB)");
+    constexpr size_t kPiece = 64 * 1024;
+    const bool scramble = IsScrambled(name);
+    engine::Hash128Builder hasher;
+    Bytes scratch;
+    uint64_t offset = 0;
+    const auto produce = [&](const StagedFolder::Append& append) {
+      return writer.WriteTo([&](std::span<const uint8_t> piece) {
+        hasher.Add(piece);
+        if (!scramble) {
+          offset += piece.size();
+          return append(piece);
+        }
+        for (size_t done = 0; done < piece.size();) {
+          const size_t n = std::min(kPiece, piece.size() - done);
+          scratch.assign(piece.begin() + done, piece.begin() + done + n);
+          PackTool::SimpleEncrypt(std::span<uint8_t>(scratch), offset);
+          if (!append(scratch)) return false;
+          offset += n;
+          done += n;
+        }
+        return true;
+      });
+    };
+    const std::string staged = bundlesPrefix_ + name;
+    if (!streamingOut_->WriteStream(staged, produce, error_)) return false;
+    hash = hasher.Finish();
+    // The digest of the bytes as stored, read back from the file itself.
+    std::string md5 = Md5::GetByFilePath(streamingOut_->StagedPath(staged));
+    if (md5.empty()) return Fail("cannot read back " + streamingOut_->StagedPath(staged));
+    stored_[name] = {std::move(md5), size};
+    return serverOut_->CopyIn(name, streamingOut_->StagedPath(staged), error_);
+  }
+
+  // A small file of the bundle folder, in both folders.
+  bool PutFile(const std::string& name, const Bytes& bytes) {
+    stored_[name] = {Md5::Get(bytes), bytes.size()};
+    return streamingOut_->Write(bundlesPrefix_ + name, bytes, error_) && serverOut_->Write(name, bytes, error_);
+  }
+
+  bool BuildBundleFolder(ContentPacker::Result& result) {
     std::map<std::string, engine::BundleWriter> writers;
     std::vector<const Asset*> mapOrder;
-    for (const Asset& asset : assets_) {
+    for (Asset& asset : assets_) {
+      // Moved, not copied: from here on the writer holds the asset's only copy.
       if (!writers[asset.bundle].Add(AssetBundleUtility::PackagePathToAssetsPath(asset.packagePath), asset.type,
-                                     asset.data))
+                                     std::move(asset.data)))
         return Fail("cannot add " + asset.source + " to " + asset.bundle);
       mapOrder.push_back(&asset);
     }
@@ -317,34 +408,32 @@ class Packing {
     if (!writers[pathMap_.AssetbundleName()].Add(pathMap_.AssetName(), AssetType::TextAsset, std::string_view(map)))
       return Fail("cannot add the path map to " + pathMap_.AssetbundleName());
 
+    // One bundle at a time, each writer released once its file is written.
     std::vector<engine::AssetBundleManifest::BundleInfo> infos;
-    for (const auto& [name, writer] : writers) {
-      Bytes bytes = writer.Build();
-      infos.push_back({name, engine::Hash128::Compute(bytes), "", DependenciesOf(name)});
-      folder[name] = std::move(bytes);
-      result.bundles.push_back(name);
+    for (auto it = writers.begin(); it != writers.end(); it = writers.erase(it)) {
+      engine::Hash128 hash;
+      if (!PutBundle(it->first, it->second, hash)) return false;
+      infos.push_back({it->first, hash, "", DependenciesOf(it->first)});
+      result.bundles.push_back(it->first);
     }
     engine::AssetBundleManifest manifest(std::move(infos));
     engine::BundleWriter manifestWriter;
     if (!manifestWriter.Add(std::string(engine::AssetBundleManifest::kAssetName), AssetType::AssetBundleManifest,
                             std::string_view(manifest.ToJson())))
       return Fail("cannot build the manifest bundle");
-    folder[options_.packageName] = manifestWriter.Build();
+    engine::Hash128 manifestHash;
+    if (!PutBundle(options_.packageName, manifestWriter, manifestHash)) return false;
 
     std::string sizes;
-    for (auto& [name, bytes] : folder) {
-      sizes += name + "," + std::to_string(bytes.size()) + "\n";
-      if (IsScrambled(name)) PackTool::SimpleEncrypt(bytes);
-    }
-    folder[BuildUtils::PackageNameFileName] = ToBytes(options_.packageName);
-    folder[BuildUtils::AssetBundlesSizeFileName] = ToBytes(sizes);
+    for (const auto& [name, file] : stored_) sizes += name + "," + std::to_string(file.size) + "\n";
+    if (!PutFile(BuildUtils::PackageNameFileName, ToBytes(options_.packageName)) ||
+        !PutFile(BuildUtils::AssetBundlesSizeFileName, ToBytes(sizes)))
+      return false;
 
     const std::set<std::string> background(config_.background.begin(), config_.background.end());
     std::string resMap;
-    for (const auto& [name, bytes] : folder) {
-      if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return Fail(name + " is larger than a resource map can describe (2 GiB)");
-      DownloadItem item(name, Md5::Get(bytes), static_cast<int32_t>(bytes.size()), background.count(name) ? 1 : 0);
+    for (const auto& [name, file] : stored_) {
+      DownloadItem item(name, file.md5, static_cast<int32_t>(file.size), background.count(name) ? 1 : 0);
       resMap += item.name + "," + item.md5 + "," + std::to_string(item.size) + "," + std::to_string(item.flag) + "\n";
       result.files.push_back(std::move(item));
     }
@@ -369,7 +458,7 @@ class Packing {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) return true;
     std::vector<std::string> files;
-    if (!ListFiles(root, false, files, error_)) return false;
+    if (!ListFiles(options_.contentDir, root, ContentPacker::ResourcesFolder, false, files, error_)) return false;
     for (const auto& rel : files)
       if (!ReadFile(root / rel, out[rel], error_)) return false;
     return true;
@@ -384,7 +473,7 @@ class Packing {
       return true;
     }
     std::vector<std::string> files;
-    if (!ListFiles(root, true, files, error_)) return false;
+    if (!ListFiles(options_.contentDir, root, kScenesFolder, true, files, error_)) return false;
     for (const auto& rel : files)
       if (!ReadFile(root / rel, out[rel], error_)) return false;
     const std::string listName = "Scenes/" + std::string(kSceneListName);
@@ -412,28 +501,30 @@ class Packing {
     return options_.version;
   }
 
-  bool Write(const Files& bundleFolder, ContentPacker::Result& result) {
+  // Stages every output folder and fills what doesn't depend on the bundles.
+  bool Stage() {
     Files resources, scenes;
     if (!CollectResources(resources) || !CollectScenes(scenes)) return false;
-
     const fs::path app(options_.appDir);
-    StagedFolder resourcesOut((app / ContentPacker::ResourcesFolder).string());
-    StagedFolder scenesOut((app / kScenesFolder).string());
-    StagedFolder streamingOut((app / ContentPacker::StreamingAssetsFolder).string());
-    StagedFolder serverOut((fs::path(options_.serverDir) / ("v" + options_.version)).string());
-    const std::string bundles = std::string(AssetBundleConfig::AssetBundlesFolderName) + "/";
-    const std::string resMap(ContentPacker::ResMapFileName);
-
-    if (!resourcesOut.Begin(error_) || !scenesOut.Begin(error_) || !streamingOut.Begin(error_) ||
-        !serverOut.Begin(error_))
+    resourcesOut_ = std::make_unique<StagedFolder>((app / ContentPacker::ResourcesFolder).string());
+    scenesOut_ = std::make_unique<StagedFolder>((app / kScenesFolder).string());
+    streamingOut_ = std::make_unique<StagedFolder>((app / ContentPacker::StreamingAssetsFolder).string());
+    serverOut_ = std::make_unique<StagedFolder>((fs::path(options_.serverDir) / ("v" + options_.version)).string());
+    if (!resourcesOut_->Begin(error_) || !scenesOut_->Begin(error_) || !streamingOut_->Begin(error_) ||
+        !serverOut_->Begin(error_))
       return false;
     for (const auto& [rel, bytes] : resources)
-      if (!resourcesOut.Write(rel, bytes, error_)) return false;
+      if (!resourcesOut_->Write(rel, bytes, error_)) return false;
     for (const auto& [rel, bytes] : scenes)
-      if (!scenesOut.Write(rel, bytes, error_)) return false;
-    if (!streamingOut.Write(BuildUtils::ResVersionFileName, options_.version, error_)) return false;
-    for (const auto& [name, bytes] : bundleFolder)
-      if (!streamingOut.Write(bundles + name, bytes, error_) || !serverOut.Write(name, bytes, error_)) return false;
+      if (!scenesOut_->Write(rel, bytes, error_)) return false;
+    return streamingOut_->Write(BuildUtils::ResVersionFileName, options_.version, error_);
+  }
+
+  bool Write(ContentPacker::Result& result) {
+    const std::string& bundles = bundlesPrefix_;
+    const std::string resMap(ContentPacker::ResMapFileName);
+    StagedFolder& streamingOut = *streamingOut_;
+    StagedFolder& serverOut = *serverOut_;
     // Beside the maps, never listed in them: the client takes the key only from
     // the packaged folder, and the signature is not a resource to install.
     if (!signature_.empty() &&
@@ -444,7 +535,7 @@ class Packing {
     if (!streamingOut.Write(bundles + resMap, resMap_, error_) || !serverOut.Write(resMap, resMap_, error_))
       return false;
 
-    if (!resourcesOut.Commit(error_) || !scenesOut.Commit(error_) || !streamingOut.Commit(error_) ||
+    if (!resourcesOut_->Commit(error_) || !scenesOut_->Commit(error_) || !streamingOut.Commit(error_) ||
         !serverOut.Commit(error_))
       return false;
     // The version file goes last, so it never names a folder that isn't complete.
@@ -463,6 +554,15 @@ class Packing {
   std::vector<Asset> assets_;
   std::map<std::string, TextureSize> textures_;  // by package path
   std::set<std::string> bundleNames_;
+  // The bundle folder's files as stored, by name (sorted, as res_map.txt lists them).
+  struct Stored {
+    std::string md5;
+    uint64_t size = 0;
+  };
+  std::map<std::string, Stored> stored_;
+  const std::string bundlesPrefix_ = std::string(AssetBundleConfig::AssetBundlesFolderName) + "/";
+  // Uncommitted stages are removed when the run ends.
+  std::unique_ptr<StagedFolder> resourcesOut_, scenesOut_, streamingOut_, serverOut_;
   Bytes resMap_;
   Bytes signature_;
 };

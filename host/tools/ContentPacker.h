@@ -12,6 +12,10 @@
 //   Scenes/scenes.json         optional scene list (with its scenes); without it the app gets a
 //                              launch scene holding the object "GameLaunch" with GameLaunch
 // Names starting with "." are skipped in Assets/AssetsPackage and Scenes.
+// A link, or one of these folders, leading out of the content folder fails the
+// pack (whatever is listed gets shipped and served); a link to a file inside
+// is packed as that file. Links to folders, dangling links and special files
+// are skipped with one warning line each.
 //
 // Assets by extension: ".lua" a text asset under the package path "X.lua.bytes" (the
 // script loader's name for module "X"); ".png" a texture; ".sprite" a sprite over
@@ -48,9 +52,11 @@
 // interrupted update would then claim a version it hasn't installed.
 //
 // Reproducible: walks are sorted and nothing but the input goes into the
-// output. Safe: everything is built in memory and checked first; each output
-// folder is staged and swapped in whole (StagedFolder), res_map.txt written
-// last, version.txt after its version folder. A failed pack logs one error
+// output. Safe: every input is read and checked first; each output folder is
+// staged and swapped in whole (StagedFolder), res_map.txt written last,
+// version.txt after its version folder. Bundles are streamed from their
+// entries into the stages, so an asset is held in memory once, not again as
+// a bundle. A failed pack logs one error
 // line, leaves the outputs as they were and returns false.
 #include <string>
 #include <string_view>

@@ -1,5 +1,9 @@
 #include "host/tools/StagedFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -58,6 +62,47 @@ bool StagedFolder::Write(const std::string& relativePath, const std::vector<uint
 
 bool StagedFolder::Write(const std::string& relativePath, std::string_view text, std::string& error) {
   return Write(relativePath, std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+bool StagedFolder::WriteStream(const std::string& relativePath, const std::function<bool(const Append&)>& produce,
+                               std::string& error) {
+  if (!begun_ || !SafePath::IsSafeRelativePath(relativePath)) {
+    error = "cannot write " + SafePath::Printable(relativePath) + " in " + target_;
+    return false;
+  }
+  // Straight into the stage, which readers only ever see whole; flushed like
+  // the safe writes, so a committed folder never holds a file still in the cache.
+  const std::string path = StagedPath(relativePath);
+  int fd = -1;
+  if (GameUtility::CheckDirAndCreateWhenNeeded(fs::path(path).parent_path().string()))
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  bool ok = fd >= 0 && produce([fd](std::span<const uint8_t> piece) {
+    for (size_t done = 0; done < piece.size();) {
+      const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  });
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (error.empty()) error = "cannot write " + path;  // else `produce` said why
+    return false;
+  }
+  return true;
+}
+
+bool StagedFolder::CopyIn(const std::string& relativePath, const std::string& sourceFile, std::string& error) {
+  const std::string path = StagedPath(relativePath);
+  if (!begun_ || !SafePath::IsSafeRelativePath(relativePath) || !GameUtility::SafeCopyFile(sourceFile, path)) {
+    error = "cannot copy " + sourceFile + " to " + path;
+    return false;
+  }
+  return true;
 }
 
 bool StagedFolder::Commit(std::string& error) {

@@ -12,6 +12,8 @@
 // rename fails the old folder is put back. An uncommitted stage is deleted by
 // the destructor. Files are written with the atomic safe writes.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,16 @@ class StagedFolder {
   // Writes `relativePath` (a safe relative path) in the stage.
   bool Write(const std::string& relativePath, const std::vector<uint8_t>& bytes, std::string& error);
   bool Write(const std::string& relativePath, std::string_view text, std::string& error);
+  // Writes `relativePath` piece by piece, for files too large to assemble in
+  // memory: `produce` gets a function that appends one piece (false once
+  // writing failed) and returns false to give up.
+  using Append = std::function<bool(std::span<const uint8_t> piece)>;
+  bool WriteStream(const std::string& relativePath, const std::function<bool(const Append&)>& produce,
+                   std::string& error);
+  // Copies `sourceFile` (for example a file of another stage) to `relativePath`.
+  bool CopyIn(const std::string& relativePath, const std::string& sourceFile, std::string& error);
+  // Where `relativePath` lies in the stage.
+  std::string StagedPath(const std::string& relativePath) const { return stage_ + "/" + relativePath; }
   // Replaces the target with the stage.
   bool Commit(std::string& error);
 

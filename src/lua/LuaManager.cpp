@@ -8,6 +8,7 @@
 #include "src/assets/AssetBundleManager.h"
 #include "src/assets/AssetBundleUtility.h"
 #include "src/core/Logger.h"
+#include "src/lua/LuaDeadline.h"
 #include "src/lua/LuaUpdater.h"
 #include "src/lua/modules/LuaPackModule.h"
 #include "src/lua/modules/LuaPbModule.h"
@@ -42,6 +43,8 @@ void LuaManager::Init() {
 
 void LuaManager::InitLuaEnv() {
   luaEnv = std::make_shared<LuaEnv>();
+  // Before any script runs, so every coroutine inherits the time limit.
+  LuaDeadline::Install(luaEnv->state());
   isStarted_ = false;
   Logger::Log("InitLuaEnv not null!!!");
   luaEnv->AddLoader(&LuaManager::CustomLoader);

@@ -132,6 +132,13 @@ void PackTool::SimpleEncrypt(std::span<uint8_t> bytes) {
   }
 }
 
+void PackTool::SimpleEncrypt(std::span<uint8_t> piece, uint64_t offset) {
+  const uint64_t end = offset + piece.size();
+  size_t k = 0;
+  for (uint64_t p = 1; p < end; p *= 2, k = (k + 1) % kKeyLength)
+    if (p >= offset) piece[static_cast<size_t>(p - offset)] ^= key_[k];
+}
+
 bool PackTool::EncryptAllFiles(const std::string& path) {
   if (std::string err = FolderProblem(path); !err.empty()) {
     Logger::LogError("EncryptAllFiles failed! path = {0} with err = {1}", path, err);

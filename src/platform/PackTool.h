@@ -25,6 +25,9 @@ class PackTool {
   // Scrambles in place and returns the same array; twice restores it.
   static std::vector<uint8_t>& SimpleEncrypt(std::vector<uint8_t>& bytes);
   static void SimpleEncrypt(std::span<uint8_t> bytes);
+  // Scrambles `piece` as the part of a file that starts at byte `offset`, so
+  // a file written piece by piece comes out as SimpleEncrypt of the whole.
+  static void SimpleEncrypt(std::span<uint8_t> piece, uint64_t offset);
 
   // Scrambles every "*.assetbundle" file below `path` whose path does not
   // contain "_uc_", writing each back atomically. False if the folder is

@@ -51,9 +51,47 @@ TEST_F(ExecTest, AScriptErrorNamesFileAndLine) {
   EXPECT_NE(tolva.output().find(path + ":2: bad thing"), std::string::npos) << tolva.output();
 }
 
-TEST_F(ExecTest, RunningOutOfTimeExitsWith124) {
-  tolva::test::ChildProcess tolva(TOLVA_BINARY, {"exec", Script("idle.lua", "x = 1\n"), "--max-seconds", "1"});
+TEST_F(ExecTest, RunningOutOfTimeExitsWith124EvenWhileLuaNeverReturns) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"idle.lua", "x = 1\n"},
+      {"top.lua", "while true do end\n"},
+      {"update.lua", "function Update() while true do end end\n"},
+      // A script that swallows the error still stops.
+      {"pcall.lua", "while true do pcall(function() while true do end end) end\n"},
+      {"coroutine.lua", "coroutine.wrap(function() local n = 0 while true do n = n + 1 end end)()\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    tolva::test::ChildProcess tolva(TOLVA_BINARY, {"exec", Script(c.name, c.text), "--max-seconds", "1"});
+    EXPECT_EQ(tolva.Run(std::chrono::seconds(30)), 124) << tolva.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_NE(tolva.output().find("tolva exec: stopped after 1 seconds"), std::string::npos) << tolva.output();
+  }
+  // Stopped inside the loop, the message names its line.
+  tolva::test::ChildProcess tolva(TOLVA_BINARY,
+                                  {"exec", Script("line.lua", "local a = 1\nwhile a do a = a + 1 end\n"),
+                                   "--max-seconds", "1"});
   EXPECT_EQ(tolva.Run(std::chrono::seconds(30)), 124) << tolva.output();
+  EXPECT_NE(tolva.output().find("line.lua:2: script stopped: the time limit has passed"), std::string::npos)
+      << tolva.output();
+}
+
+TEST_F(ExecTest, AbsurdTimeSettingsAreRefusedAndFramesGoOn) {
+  const std::string path = Script("time.lua",
+                                  "engine.Time.fixedDeltaTime = 1e-12\n"
+                                  "engine.Time.timeScale = 1e12\n"
+                                  "local n = 0\n"
+                                  "function FixedUpdate() n = n + 1 end\n"
+                                  "function Update() if n > 2 then engine.Application.Quit(7) end end\n");
+  tolva::test::ChildProcess tolva(TOLVA_BINARY, {"exec", path, "--max-seconds", "20"});
+  EXPECT_EQ(tolva.Run(std::chrono::seconds(30)), 7) << tolva.output();
+  EXPECT_NE(tolva.output().find("Time.fixedDeltaTime 1e-12 refused"), std::string::npos) << tolva.output();
+  EXPECT_NE(tolva.output().find("Time.timeScale 1e+12 refused"), std::string::npos) << tolva.output();
 }
 
 }  // namespace

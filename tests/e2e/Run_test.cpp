@@ -130,6 +130,21 @@ TEST(RunTest, OptionsThatCantBeHonouredFailClearly) {
   }
 }
 
+TEST(RunTest, MaxSecondsStopsALauncherThatNeverReturns) {
+  TempDir tmp("tolva-run-loop");
+  fs::copy(std::string(TOLVA_SOURCE_DIR) + "/tests/fixtures/content", tmp.Path("content"), fs::copy_options::recursive);
+  std::ofstream(tmp.Path("content/Assets/AssetsPackage/Lua/Launcher/LauncherMain.lua"), std::ios::binary)
+      << "while true do end\n";
+  ChildProcess pack(TOLVA_BINARY, {"pack", tmp.Path("content"), "--out", tmp.Path("app"), "--server-out",
+                                   tmp.Path("www"), "--version", "1.0.0"});
+  ASSERT_EQ(pack.Run(60s), 0) << pack.output();
+  const auto start = std::chrono::steady_clock::now();
+  ChildProcess tolva(TOLVA_BINARY, {"run", "--app", tmp.Path("app"), "--max-seconds", "2"});
+  EXPECT_EQ(tolva.Run(30s), 124) << tolva.output();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_NE(tolva.output().find("tolva run: stopped after 2 seconds"), std::string::npos) << tolva.output();
+}
+
 // Stopped on prompts that can never be answered: input closed, no --yes.
 TEST(RunTest, APromptWithClosedInputStopsInsteadOfWaiting) {
   TempDir tmp("tolva-run-eof");

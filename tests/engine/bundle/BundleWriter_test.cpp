@@ -50,6 +50,37 @@ TEST(BundleWriter, RefusesWhatTheReaderWouldRefuse) {
   EXPECT_EQ(w.Build(), before);
 }
 
+TEST(BundleWriter, WriteToStreamsTheBuildBytesAndHandsEntriesOutUncopied) {
+  BundleWriter w;
+  std::vector<uint8_t> big(3 << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + (i >> 13));
+  const uint8_t* held = big.data();
+  ASSERT_TRUE(w.Add("Assets/AssetsPackage/big.bytes", AssetType::TextAsset, std::move(big)));
+  ASSERT_TRUE(w.Add("Assets/AssetsPackage/a.txt", AssetType::TextAsset, std::string_view("ay")));
+  std::vector<uint8_t> streamed;
+  bool sawHeldBytes = false;
+  ASSERT_TRUE(w.WriteTo([&](std::span<const uint8_t> piece) {
+    // A large entry must reach the sink as the writer holds it, never as a second copy.
+    sawHeldBytes = sawHeldBytes || (piece.data() == held && piece.size() == (3u << 20));
+    streamed.insert(streamed.end(), piece.begin(), piece.end());
+    return true;
+  }));
+  EXPECT_TRUE(sawHeldBytes);
+  EXPECT_EQ(streamed, w.Build());
+  EXPECT_EQ(streamed.size(), w.fileSize());
+  auto bundle = engine::AssetBundle::LoadFromMemory(std::move(streamed));
+  ASSERT_TRUE(bundle);
+  auto text = bundle->LoadAsset<engine::TextAsset>("Assets/AssetsPackage/big.bytes");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->bytes().size(), 3u << 20);
+  EXPECT_EQ(text->bytes()[12345], static_cast<uint8_t>(12345 * 7 + (12345 >> 13)));
+
+  // A sink that fails stops the writing.
+  int calls = 0;
+  EXPECT_FALSE(w.WriteTo([&](std::span<const uint8_t>) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(BundleWriter, AnEmptyWriterMakesAnEmptyBundle) {
   auto bundle = engine::AssetBundle::LoadFromMemory(BundleWriter().Build());
   ASSERT_TRUE(bundle);

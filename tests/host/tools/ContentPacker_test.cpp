@@ -6,7 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
+
+#include <sys/stat.h>
 
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/GameObjectTemplate.h"
@@ -303,6 +306,128 @@ TEST_F(ContentPackerTest, BadInputFailsWithAClearErrorAndLeavesTheOutputsAsTheyW
     fs::remove_all(content());
     fs::copy(kFixture, content(), fs::copy_options::recursive);
     EXPECT_EQ(Snapshot(dir_.path()), before);  // no output changed, no stage left behind
+  }
+}
+
+TEST_F(ContentPackerTest, ALinkLeadingOutOfTheContentFailsThePackAndWritesNothing) {
+  // What the links would expose: a file and a folder beside the content folder.
+  dir_.Write("outside/secret.txt", "root:x:0:0\n");
+  dir_.Write("outside/folder/inner.txt", "inner\n");
+  Pack("1.0.0");
+  const auto before = Snapshot(dir_.path());
+  const fs::path outside = dir_.Path("outside");
+  struct Case {
+    std::string name;
+    std::function<void()> setup;
+    std::string fragment;
+  };
+  const auto link = [this](std::string target, std::string rel) {
+    return [this, target, rel] { fs::create_symlink(target, content() + "/" + rel); };
+  };
+  const std::vector<Case> cases = {
+      {"file in assets", link((outside / "secret.txt").string(), "Assets/AssetsPackage/Config/passwd.txt"),
+       "Assets/AssetsPackage/Config/passwd.txt is a link to " + (outside / "secret.txt").string() +
+           ", outside the content folder"},
+      {"relative climb", link("../../../../outside/secret.txt", "Assets/AssetsPackage/Config/up.txt"),
+       "Assets/AssetsPackage/Config/up.txt is a link to " + (outside / "secret.txt").string()},
+      {"folder in assets", link((outside / "folder").string(), "Assets/AssetsPackage/Etc"),
+       "Assets/AssetsPackage/Etc is a link to " + (outside / "folder").string()},
+      {"file in resources", link((outside / "secret.txt").string(), "Resources/secret.txt"),
+       "Resources/secret.txt is a link to"},
+      {"file in scenes",
+       [&] {
+         WriteContent("Scenes/scenes.json", R"({"scenes": ["Boot.scene.json"]})");
+         link((outside / "secret.txt").string(), "Scenes/Boot.scene.json")();
+       },
+       "Scenes/Boot.scene.json is a link to"},
+      {"resources folder itself",
+       [&] {
+         fs::remove_all(content() + "/Resources");
+         link((outside / "folder").string(), "Resources")();
+       },
+       "Resources leads to " + (outside / "folder").string() + ", outside the content folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(content());
+    fs::copy(kFixture, content(), fs::copy_options::recursive);
+    c.setup();
+    LogCapture log;
+    ContentPacker packer(Options("1.0.1"));
+    EXPECT_FALSE(packer.Pack());
+    EXPECT_NE(packer.error().find(c.fragment), std::string::npos) << packer.error();
+    EXPECT_TRUE(log.Contains("Pack failed: " + packer.error()));
+    fs::remove_all(content());
+    fs::copy(kFixture, content(), fs::copy_options::recursive);
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+  }
+}
+
+TEST_F(ContentPackerTest, LinksWithinTheContentAreFollowedAndSkippedEntriesGetOneLineEach) {
+  fs::create_symlink("readme.txt", content() + "/Assets/AssetsPackage/Config/alias.txt");
+  fs::create_symlink("../UI", content() + "/Assets/AssetsPackage/Config/ui");
+  fs::create_symlink("missing.txt", content() + "/Assets/AssetsPackage/Config/gone.txt");
+  fs::create_symlink("/nonexistent-tolva-target", content() + "/Resources/far.txt");
+  ASSERT_EQ(::mkfifo((content() + "/Resources/pipe").c_str(), 0600), 0);
+  LogCapture log;
+  Pack();
+  const List expected = {
+      "Pack skipped Assets/AssetsPackage/Config/gone.txt: a link to nothing",
+      "Pack skipped Assets/AssetsPackage/Config/ui: a link to a folder (links to folders are not followed)",
+      "Pack skipped Resources/far.txt: a link to nothing",
+      "Pack skipped Resources/pipe: not a regular file",
+  };
+  List skipped;
+  for (const auto& text : log.Texts(engine::LogType::Warning))
+    if (text.starts_with("Pack skipped")) skipped.push_back(text);
+  EXPECT_EQ(skipped, expected);
+
+  // The link to a file of the content is packed as that file.
+  auto config = LoadBundle("config.assetbundle");
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->GetAllAssetNames(),
+            (List{"Assets/AssetsPackage/Config/alias.txt", "Assets/AssetsPackage/Config/readme.txt"}));
+  auto alias = config->LoadAsset<engine::TextAsset>("Assets/AssetsPackage/Config/alias.txt");
+  ASSERT_TRUE(alias);
+  EXPECT_EQ(alias->text(), Read(content() + "/Assets/AssetsPackage/Config/readme.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(app() + "/Resources/pipe")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(app() + "/Resources/far.txt")));
+}
+
+TEST_F(ContentPackerTest, LargeEntriesPackIntact) {
+  // Several MB each, so the bundles are written in many pieces and the
+  // scrambled positions fall in different pieces.
+  std::mt19937 gen(11);
+  std::string big(9 << 20, '\0'), raw((5 << 20) + 17, '\0');
+  for (char& c : big) c = static_cast<char>(gen());
+  for (char& c : raw) c = static_cast<char>(gen());
+  WriteContent("Assets/AssetsPackage/Big/data.bytes", big);
+  WriteContent("Assets/AssetsPackage/Raw_uc_/data.bytes", raw);
+  ContentPacker packer = Pack();
+
+  Manifest::SetManifestBundleName("Test");
+  Manifest manifest;
+  ASSERT_TRUE(manifest.LoadFromAssetbundle(LoadBundle("Test")));
+  ResMap resMap;
+  ASSERT_TRUE(DownloadItem::ParseResMap(Read(bundleFolder() + "/res_map.txt"), resMap));
+  for (const auto& [name, path, text] : {std::tuple{"big.assetbundle", "Assets/AssetsPackage/Big/data.bytes", &big},
+                                         std::tuple{"raw_uc_.assetbundle", "Assets/AssetsPackage/Raw_uc_/data.bytes",
+                                                    &raw}}) {
+    SCOPED_TRACE(name);
+    const std::string stored = Read(bundleFolder() + "/" + name);
+    EXPECT_EQ(Read(www() + "/v1.0.0/" + name), stored);
+    const DownloadItem* item = resMap.Find(name);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->md5, Md5::Get(AsBytes(stored)));
+    EXPECT_EQ(item->size, static_cast<int32_t>(stored.size()));
+    Bytes plain = AsBytes(stored);
+    if (std::string_view(name).find("_uc_") == std::string_view::npos) PackTool::SimpleEncrypt(plain);
+    EXPECT_EQ(manifest.GetAssetBundleHash(name), engine::Hash128::Compute(plain));
+    auto bundle = LoadBundle(name);
+    ASSERT_TRUE(bundle);
+    auto asset = bundle->LoadAsset<engine::TextAsset>(path);
+    ASSERT_TRUE(asset);
+    EXPECT_TRUE(asset->text() == *text);
   }
 }
 

@@ -88,6 +88,19 @@ TEST(PackToolScramblerTest, LargeArrayCyclesTheKeyOverPowersOfTwo) {
   EXPECT_EQ(data, original);
 }
 
+TEST(PackToolScramblerTest, ScramblingPieceByPieceEqualsScramblingTheWhole) {
+  ASSERT_TRUE(PackTool::SetKey(kTestKey));
+  const Bytes original = RandomBytes((1 << 18) + 3, 2);
+  Bytes whole = original;
+  PackTool::SimpleEncrypt(std::span<uint8_t>(whole));
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}, size_t{65536}, original.size()}) {
+    Bytes pieces = original;
+    for (size_t at = 0; at < pieces.size(); at += piece)
+      PackTool::SimpleEncrypt(std::span<uint8_t>(pieces).subspan(at, std::min(piece, pieces.size() - at)), at);
+    EXPECT_EQ(pieces, whole) << piece;
+  }
+}
+
 TEST(PackToolScramblerTest, SetKeyRejectsWrongLengthsWithoutLoggingTheKey) {
   ASSERT_TRUE(PackTool::SetKey(kTestKey));
   LogCapture log;
