@@ -25,6 +25,8 @@ void UseAppFolders(const std::string& app, const std::string& data);
 
 // A command returns the program's exit status.
 using CommandRunner = std::function<int()>;
+// The status of a command stopped by its --max-seconds limit.
+constexpr int kExitTimedOut = 124;
 
 void AddVersionCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);
 void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner);

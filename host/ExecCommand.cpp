@@ -20,7 +20,6 @@ namespace host {
 
 namespace {
 
-constexpr int kTimedOut = 124;
 
 struct ExecArgs {
   std::string script;
@@ -31,7 +30,7 @@ struct ExecArgs {
 
 int TimedOut(const ExecArgs& args) {
   std::cerr << "tolva exec: stopped after " << args.maxSeconds << " seconds\n";
-  return kTimedOut;
+  return kExitTimedOut;
 }
 
 int RunExec(const ExecArgs& args) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/FileIo.h"
 #include "host/Commands.h"
 #include "src/update/ResMapSignature.h"
 
@@ -30,17 +31,6 @@ shipped or served.
 
 std::string Errno() { return std::strerror(errno); }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes the key to a private temporary file beside `out` and links it into
 // place only when complete: `out` is either absent or whole, and a key that
 // is already there (maybe the only copy) is never replaced.
@@ -60,7 +50,7 @@ bool WriteKeyFile(const std::string& out, const std::string& pem, std::string& e
     error = "cannot create a file in " + folder.string() + ": " + Errno();
     return false;
   }
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, pem) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && !engine::WriteFully(fd, pem.data(), pem.size()) && ::fsync(fd) == 0;
   if (!ok) error = "cannot write " + temp + ": " + Errno();
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -30,6 +30,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Screen.h"
+#include "engine/core/FileIo.h"
 #include "engine/java/JavaBridge.h"
 #include "engine/log/LogHub.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -51,7 +52,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTimedOut = 124;
 constexpr int kInterrupted = 130;
 constexpr double kLongestRun = 1e9;  // seconds, about 30 years; keeps the clock arithmetic in range
 // A portrait phone screen.
@@ -166,13 +166,7 @@ bool AppendText(const fs::path& file, const std::string& text, std::string& erro
 // Writes a secret into a new file that only its owner can read, from the start.
 bool WritePrivateFile(const fs::path& file, const std::string& text, std::string& error) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = fd >= 0 && !engine::WriteFully(fd, text.data(), text.size());
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (!ok) error = "cannot write " + file.string() + ": " + std::strerror(errno);
   return ok;
@@ -305,7 +299,7 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   RunOptions::Set(server, args.yes);
   TerminalConsole::SetAutoAnswer(args.yes);
 
-  int status = kTimedOut;
+  int status = kExitTimedOut;
   std::string error;
   {
     engine::World world;
@@ -341,7 +335,7 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   engine::PlayerPrefs::Close();
   LuaDeadline::Clear();
   if (!error.empty()) return Fail(error);
-  if (status == kTimedOut) std::cerr << "tolva run: stopped after " << args.maxSeconds << " seconds\n";
+  if (status == kExitTimedOut) std::cerr << "tolva run: stopped after " << args.maxSeconds << " seconds\n";
   return status;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/bundle/BundleFormat.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/bundle/Hash128.h"
+#include "engine/core/FileIo.h"
 #include "engine/log/Debug.h"
 #include "src/assets/AssetBundleConfig.h"
 #include "src/assets/AssetBundleUtility.h"
@@ -75,12 +76,7 @@ fs::path Resolved(const fs::path& path) {
   return out;
 }
 
-bool Within(const fs::path& inner, const fs::path& outer) {
-  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-  return o == outer.end();
-}
-
-bool Overlap(const fs::path& a, const fs::path& b) { return Within(a, b) || Within(b, a); }
+bool Overlap(const fs::path& a, const fs::path& b) { return engine::PathIsWithin(a, b) || engine::PathIsWithin(b, a); }
 
 // A path of the walk for a message: as it is, or quoted and escaped when it
 // holds anything that could break the line.
@@ -99,7 +95,7 @@ bool ListFiles(const fs::path& content, const fs::path& root, std::string_view a
                std::vector<std::string>& out, std::string& error) {
   std::error_code ec;
   const fs::path home = Resolved(content);
-  if (const fs::path real = Resolved(root); !Within(real, home)) {
+  if (const fs::path real = Resolved(root); !engine::PathIsWithin(real, home)) {
     error = std::string(area) + " leads to " + real.string() + ", outside the content folder " + content.string();
     return false;
   }
@@ -119,7 +115,7 @@ bool ListFiles(const fs::path& content, const fs::path& root, std::string_view a
         skipped.push_back(Shown(area, rel) + ": a link to nothing");
         continue;
       }
-      if (!Within(target, home)) {
+      if (!engine::PathIsWithin(target, home)) {
         error = Shown(area, rel) + " is a link to " + target.string() +
                 ", outside the content folder; copy the file into the content instead";
         return false;
@@ -638,7 +634,7 @@ bool ContentPacker::LoadSignKey(std::string& privatePem, std::string& publicPem)
       ContentPath(options_.contentDir, "Assets"), ContentPath(options_.contentDir, ResourcesFolder),
       ContentPath(options_.contentDir, kScenesFolder), fs::path(options_.appDir), fs::path(options_.serverDir)};
   for (const auto& place : shipped)
-    if (Within(key, Resolved(place)))
+    if (engine::PathIsWithin(key, Resolved(place)))
       return Fail("the signing key " + SafePath::Printable(file) + " lies inside " + place.string() +
                   ", which is packed, shipped or served; keep it outside the content and output folders");
   std::error_code ec;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/FileIo.h"
 #include "src/assets/SafePath.h"
 #include "src/core/Logger.h"
 #include "src/platform/GameUtility.h"
@@ -65,17 +66,6 @@ class UniqueFd {
  private:
   int fd_;
 };
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 ssize_t ReadAt(int fd, char* buf, size_t size, off_t offset) {
   for (;;) {
@@ -283,11 +273,6 @@ void Answer(httplib::Response& res, int status, std::string_view text) {
   res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
 }
 
-bool Within(const fs::path& inner, const fs::path& outer) {
-  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-  return o == outer.end();
-}
-
 bool HasDotSegment(const fs::path& rel) {
   return std::any_of(rel.begin(), rel.end(), [](const fs::path& p) { return p.native().starts_with('.'); });
 }
@@ -318,7 +303,7 @@ void ContentServer::Impl::Get(const httplib::Request& req, httplib::Response& re
   std::error_code ec;
   const fs::path real = fs::canonical(root / rel, ec);
   if (ec) return Answer(res, 404, "Not Found");
-  if (!Within(real, root)) return Answer(res, 403, "Forbidden");
+  if (!engine::PathIsWithin(real, root)) return Answer(res, 403, "Forbidden");
   // Checked where the path leads too, so a link can't expose what its name hides.
   const fs::path realRel = real.lexically_relative(root);
   if (HasDotSegment(realRel) || realRel == ReportLogName || realRel == OldReportLogName)
@@ -371,7 +356,7 @@ void ContentServer::Impl::Post(const httplib::Request&, httplib::Response& res, 
       tooLarge = true;
       return false;
     }
-    if (!WriteAll(scratch.get(), data, n)) {
+    if (engine::WriteFully(scratch.get(), data, n)) {
       writeFailed = true;
       return false;
     }
@@ -437,10 +422,10 @@ bool ContentServer::Impl::AppendReport(int scratch, uint64_t size, std::string& 
   for (uint64_t at = 0; ok && at < size;) {
     const ssize_t n = ReadAt(scratch, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, size - at)),
                              static_cast<off_t>(at));
-    ok = n > 0 && WriteAll(log.get(), buf.data(), static_cast<size_t>(n));
+    ok = n > 0 && !engine::WriteFully(log.get(), buf.data(), static_cast<size_t>(n));
     at += n > 0 ? static_cast<uint64_t>(n) : 0;
   }
-  ok = ok && WriteAll(log.get(), "\n", 1);
+  ok = ok && !engine::WriteFully(log.get(), "\n", 1);
   if (!ok) {
     error = std::strerror(errno);
     if (::ftruncate(log.get(), static_cast<off_t>(before)) != 0) {

@@ -16,10 +16,15 @@
 #include "src/assets/BaseAssetBundleAsyncLoader.h"
 #include "src/assets/PooledOperation.h"
 
-// Get, Recycle, pool and sequence come from PooledOperation.
+// Recycle, pool and sequence come from PooledOperation.
 class AssetBundleAsyncLoader : public BaseAssetBundleAsyncLoader,
                                public PooledOperation<AssetBundleAsyncLoader> {
  public:
+  // A pooled loader, or a new one numbered through the read-only Sequence.
+  static std::shared_ptr<AssetBundleAsyncLoader> Get() {
+    return PooledOperation::Get([](AssetBundleAsyncLoader& item, int32_t number) { item.sequence_ = number; });
+  }
+
   // Prepares the load of `name` with its dependency list from the manifest
   // (null without a manifest): awaits every one of them the manager hasn't
   // loaded yet.
@@ -42,9 +47,6 @@ class AssetBundleAsyncLoader : public BaseAssetBundleAsyncLoader,
   // Length of waitingList right after Init.
   int32_t waitingCount = 0;
   bool isOver = false;
-
- protected:
-  void SetSequence(int32_t value) { sequence_ = value; }
 
  private:
   friend class PooledOperation<AssetBundleAsyncLoader>;

@@ -9,7 +9,8 @@
 //
 // Get takes the oldest pooled object, its fields as they were left, else
 // makes a new one numbered with the incremented sequence (the first is 1):
-// through a public field `Sequence`, or else through `SetSequence`. An object
+// through a public field `Sequence`, or through the numbering function a
+// class without that field hands to Get (its own Get wraps it). An object
 // already in the pool is not added twice, so one object can't be handed to
 // two callers.
 //
@@ -23,6 +24,11 @@ template <typename T>
 class PooledOperation {
  public:
   static std::shared_ptr<T> Get() {
+    return Get([](T& item, int32_t number) { item.Sequence = number; });
+  }
+
+  template <typename Number>
+  static std::shared_ptr<T> Get(Number number) {
     if (!pool.empty()) {
       std::shared_ptr<T> item = std::move(pool.front());
       pool.pop_front();
@@ -30,10 +36,7 @@ class PooledOperation {
       return item;
     }
     std::shared_ptr<T> item(new T());
-    if constexpr (requires(T& t) { t.Sequence = int32_t{}; })
-      item->Sequence = ++sequence;
-    else
-      item->SetSequence(++sequence);
+    number(*item, ++sequence);
     return item;
   }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/app/Application.h"
+#include "engine/core/FileIo.h"
 #include "src/core/Logger.h"
 
 namespace fs = std::filesystem;
@@ -61,20 +62,6 @@ void GrantOwnerWrite(const fs::path& p) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
     ::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR);
-}
-
-std::error_code WriteAll(int fd, const void* data, size_t size) {
-  auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return {};
 }
 
 // Makes a rename inside `dir` durable; best effort, the rename itself is
@@ -137,7 +124,7 @@ std::string ReplaceFile(fs::path target, std::optional<mode_t> mode, const Fille
 
 std::string ReplaceWithData(const fs::path& target, const void* data, size_t size) {
   return ReplaceFile(target, std::nullopt, [&](int fd) -> std::string {
-    if (std::error_code ec = WriteAll(fd, data, size)) return Failure("cannot write", target, ec);
+    if (std::error_code ec = engine::WriteFully(fd, data, size)) return Failure("cannot write", target, ec);
     return {};
   });
 }
@@ -383,7 +370,7 @@ std::string CopyFile(const std::string& from, const std::string& to, bool& noSou
         return Failure("cannot read", from, LastError());
       }
       if (n == 0) return {};
-      if (std::error_code ec = WriteAll(out, block, static_cast<size_t>(n))) return Failure("cannot write", to, ec);
+      if (std::error_code ec = engine::WriteFully(out, block, static_cast<size_t>(n))) return Failure("cannot write", to, ec);
     }
   });
 }

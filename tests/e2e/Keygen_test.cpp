@@ -9,6 +9,7 @@
 #include "src/update/ResMapSignature.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -20,7 +21,7 @@ using tolva::test::ReadFile;
 
 using tolva::test::Bytes;
 
-const std::string kContent = std::string(TOLVA_SOURCE_DIR) + "/tests/fixtures/content";
+using tolva::test::kFixtureContent;
 
 TEST(Keygen, WritesAPrivateKeyOnlyItsOwnerReadsAndSignsAPack) {
   TempDir dir("tolva-keygen");
@@ -43,7 +44,7 @@ TEST(Keygen, WritesAPrivateKeyOnlyItsOwnerReadsAndSignsAPack) {
 
   const std::string app = dir.Path("app"), www = dir.Path("www");
   ChildProcess pack(TOLVA_BINARY,
-                    {"pack", kContent, "--out", app, "--server-out", www, "--version", "1.0.0", "--sign-key", key});
+                    {"pack", kFixtureContent, "--out", app, "--server-out", www, "--version", "1.0.0", "--sign-key", key});
   ASSERT_EQ(pack.Run(), 0) << pack.output();
   EXPECT_NE(pack.output().find("signed:"), std::string::npos) << pack.output();
   const std::string pub = ReadFile(app + "/StreamingAssets/AssetBundles/res_map.pub");
@@ -56,7 +57,7 @@ TEST(Keygen, WritesAPrivateKeyOnlyItsOwnerReadsAndSignsAPack) {
   EXPECT_FALSE(ResMapSignature::Verify(map, sig, pub));
 
   // The public key is no signing key: the pack fails and writes nothing.
-  ChildProcess bad(TOLVA_BINARY, {"pack", kContent, "--out", dir.Path("app2"), "--server-out", dir.Path("www2"),
+  ChildProcess bad(TOLVA_BINARY, {"pack", kFixtureContent, "--out", dir.Path("app2"), "--server-out", dir.Path("www2"),
                                   "--version", "1.0.0", "--sign-key", app + "/StreamingAssets/AssetBundles/res_map.pub"});
   EXPECT_EQ(bad.Run(), 1);
   EXPECT_NE(bad.output().find("is not usable"), std::string::npos) << bad.output();

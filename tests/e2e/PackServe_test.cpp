@@ -20,6 +20,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -38,12 +39,12 @@ class Tolva : public tolva::test::ChildProcess {
 
 using tolva::test::ReadFile;
 
-const std::string kContent = std::string(TOLVA_SOURCE_DIR) + "/tests/fixtures/content";
+using tolva::test::kFixtureContent;
 
 TEST(PackServe, PackedServerFolderIsServedByteForByte) {
   TempDir dir("tolva-e2e");
   const std::string app = dir.Path("app"), www = dir.Path("www");
-  Tolva pack({"pack", kContent, "--out", app, "--server-out", www, "--version", "1.2.3"});
+  Tolva pack({"pack", kFixtureContent, "--out", app, "--server-out", www, "--version", "1.2.3"});
   ASSERT_EQ(pack.Run(), 0) << pack.output();
   EXPECT_NE(pack.output().find("as version 1.2.3"), std::string::npos) << pack.output();
 
@@ -78,12 +79,12 @@ TEST(PackServe, PackedServerFolderIsServedByteForByte) {
 
 TEST(PackServe, FailedPackExitsNonZeroAndSaysWhy) {
   TempDir dir("tolva-e2e");
-  Tolva pack({"pack", kContent, "--out", dir.Path("app"), "--server-out", dir.Path("www"), "--version", "1.2"});
+  Tolva pack({"pack", kFixtureContent, "--out", dir.Path("app"), "--server-out", dir.Path("www"), "--version", "1.2"});
   EXPECT_EQ(pack.Run(), 1);
   EXPECT_NE(pack.output().find("the version \"1.2\" is not a dotted version"), std::string::npos) << pack.output();
   EXPECT_FALSE(std::filesystem::exists(dir.Path("www/version.txt")));
 
-  Tolva badKey({"pack", kContent, "--out", dir.Path("app"), "--server-out", dir.Path("www"), "--version", "1.2.3",
+  Tolva badKey({"pack", kFixtureContent, "--out", dir.Path("app"), "--server-out", dir.Path("www"), "--version", "1.2.3",
                 "--key", "short"});
   EXPECT_EQ(badKey.Run(), 2);
   EXPECT_NE(badKey.output().find("--key must be exactly 12 characters"), std::string::npos) << badKey.output();

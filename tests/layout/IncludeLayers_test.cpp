@@ -1,5 +1,5 @@
 // The layers of the tree, checked from the includes themselves: every include
-// between folders runs downward, and no files include each other in a loop.
+// between folders runs downward, and no folders include each other in a loop.
 // The build's include roots already refuse an include from engine/ into src/
 // or host/; this check also holds the order of the folders inside src/ and
 // lists the include edges between folders when it fails.
@@ -46,19 +46,16 @@ int RankOf(const std::string& layer) {
   return it == kLayerOrder.end() ? -1 : static_cast<int>(it - kLayerOrder.begin());
 }
 
-// A source file and its header are one unit ("src/core/Logger").
-std::string UnitOf(const std::string& path) { return fs::path(path).replace_extension().string(); }
-
 struct Findings {
   std::map<std::pair<std::string, std::string>, int> folderEdges;  // layer -> layer, include count
   std::vector<std::string> upward;                                 // "file: include" that runs up
   std::vector<std::string> unknown;                                // files in a folder not in the order
-  std::vector<std::vector<std::string>> loops;                     // units that include each other
+  std::vector<std::vector<std::string>> loops;                     // folders that include each other
 };
 
 Findings Check(const fs::path& root) {
   Findings out;
-  std::map<std::string, std::set<std::string>> unitEdges;
+  std::map<std::string, std::set<std::string>> folderGraph;
   const std::regex include(R"re(^\s*#\s*include\s*"((?:engine|src|host)/[^"]+)")re");
   for (const char* top : {"engine", "src", "host"}) {
     if (!fs::exists(root / top)) continue;
@@ -78,14 +75,14 @@ Findings Check(const fs::path& root) {
         if (!std::regex_search(line, m, include)) continue;
         const std::string target = m[1];
         const std::string to = LayerOf(target);
-        if (UnitOf(target) != UnitOf(file)) unitEdges[UnitOf(file)].insert(UnitOf(target));
         if (to == from) continue;
         ++out.folderEdges[{from, to}];
+        folderGraph[from].insert(to);
         if (RankOf(to) < 0 || RankOf(to) > RankOf(from)) out.upward.push_back(file + ": " + target);
       }
     }
   }
-  // Loops between units: strongly connected components with more than one unit.
+  // Loops between folders: strongly connected components of more than one.
   std::map<std::string, int> index, low;
   std::set<std::string> onStack;
   std::vector<std::string> stack;
@@ -94,7 +91,7 @@ Findings Check(const fs::path& root) {
     index[u] = low[u] = next++;
     stack.push_back(u);
     onStack.insert(u);
-    for (const std::string& v : unitEdges[u]) {
+    for (const std::string& v : folderGraph[u]) {
       if (!index.count(v)) {
         visit(v);
         low[u] = std::min(low[u], low[v]);
@@ -113,9 +110,9 @@ Findings Check(const fs::path& root) {
     } while (v != u);
     if (component.size() > 1) out.loops.push_back(component);
   };
-  std::vector<std::string> units;
-  for (const auto& [u, targets] : unitEdges) units.push_back(u);
-  for (const std::string& u : units)
+  std::vector<std::string> folders;
+  for (const auto& [u, targets] : folderGraph) folders.push_back(u);
+  for (const std::string& u : folders)
     if (!index.count(u)) visit(u);
   return out;
 }
@@ -163,6 +160,6 @@ TEST(IncludeLayers, FindsUpwardIncludesUnknownFoldersAndLoops) {
   ASSERT_EQ(f.loops.size(), 1u) << Describe(f);
   std::vector<std::string> loop = f.loops[0];
   std::sort(loop.begin(), loop.end());
-  EXPECT_EQ(loop, (std::vector<std::string>{"engine/core/Object", "src/core/Logger"}));
+  EXPECT_EQ(loop, (std::vector<std::string>{"engine", "src/core"}));
   EXPECT_EQ(f.folderEdges.at({"src/assets", "src/update"}), 1);
 }

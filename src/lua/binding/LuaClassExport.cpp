@@ -81,10 +81,6 @@ const Member kNoMember{};
 // Lua 5.3 interns strings of up to 40 bytes: one object per text.
 constexpr size_t kInternedName = 32;
 
-void NeedStack(lua_State* L, int n) {
-  if (!lua_checkstack(L, n)) throw ReflectError("Lua stack overflow");
-}
-
 // Names the member in an error that doesn't name it yet.
 [[noreturn]] void Rethrow(const std::string& what, const std::exception& e) {
   std::string_view message = e.what();
@@ -224,7 +220,7 @@ std::vector<Value> Invoke(const std::vector<const MethodOverload*>& candidates, 
 }
 
 int PushResults(lua_State* L, const std::vector<Value>& results) {
-  NeedStack(L, static_cast<int>(results.size()) + 4);
+  LuaConvert::NeedStack(L, static_cast<int>(results.size()) + 4);
   for (const Value& r : results) LuaConvert::Push(L, r);
   return static_cast<int>(results.size());
 }
@@ -299,7 +295,7 @@ const Member& FindMember(lua_State* L, Slot& s, int key, bool numbersToo = false
   } else if (auto it = s.byText.find(std::string(k, len)); it != s.byText.end()) {
     return it->second;
   }
-  NeedStack(L, 4);
+  LuaConvert::NeedStack(L, 4);
   Member m = Resolve(L, s, std::string(k, len));
   if (len > kInternedName) return s.byText[std::string(k, len)] = m;
   if (s.anchors == LUA_NOREF) {
@@ -614,7 +610,7 @@ void PushClosure(lua_State* L, const Slot& s, lua_CFunction fn) {
 
 LuaClassExport::LuaClassExport(lua_State* L) {
   valueTypeSlots_.assign(static_cast<size_t>(Kind::Type) + 1, nullptr);
-  NeedStack(L, 12);
+  LuaConvert::NeedStack(L, 12);
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
   int globals = lua_gettop(L);
   for (const TypeInfo* type : engine::TypeRegistry::Get().All()) {
@@ -683,7 +679,7 @@ void LuaClassExport::BuildClassTable(lua_State* L, Slot& s) {
 }
 
 void LuaClassExport::BuildBoxMetatable(lua_State* L, Slot& s) {
-  NeedStack(L, 6);
+  LuaConvert::NeedStack(L, 6);
   lua_createtable(L, 0, 12);
   SetFunction(L, "__index", &LuaErrors::Function<&BoxIndex>);
   SetFunction(L, "__newindex", &LuaErrors::Function<&BoxNewIndex>);
@@ -700,7 +696,7 @@ void LuaClassExport::BuildBoxMetatable(lua_State* L, Slot& s) {
 }
 
 void LuaClassExport::PushClassTable(lua_State* L, const TypeInfo* type) {
-  NeedStack(L, 1);
+  LuaConvert::NeedStack(L, 1);
   auto it = slots_.find(type);
   if (type && it != slots_.end() && it->second->classTable != LUA_NOREF)
     lua_rawgeti(L, LUA_REGISTRYINDEX, it->second->classTable);
@@ -710,7 +706,7 @@ void LuaClassExport::PushClassTable(lua_State* L, const TypeInfo* type) {
 
 void LuaClassExport::PushBox(lua_State* L, Value value, Slot& s) {
   if (s.boxMetatable == LUA_NOREF) BuildBoxMetatable(L, s);
-  NeedStack(L, 2);
+  LuaConvert::NeedStack(L, 2);
   LuaBox::Push(L, std::move(value), &s);
   lua_rawgeti(L, LUA_REGISTRYINDEX, s.boxMetatable);
   lua_setmetatable(L, -2);

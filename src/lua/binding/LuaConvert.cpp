@@ -20,10 +20,6 @@ using Kind = engine::Value::Kind;
 
 namespace {
 
-void NeedStack(lua_State* L, int n) {
-  if (!lua_checkstack(L, n)) throw ReflectError("Lua stack overflow");
-}
-
 LuaEnvCore& CoreOf(lua_State* L) {
   LuaEnvCore* core = LuaEnvCore::From(L);
   if (!core) throw ReflectError("the Lua state has no environment");
@@ -46,6 +42,10 @@ std::string NumberKey(lua_State* L, int index) {
 }
 
 }  // namespace
+
+void LuaConvert::NeedStack(lua_State* L, int n) {
+  if (!lua_checkstack(L, n)) throw ReflectError("Lua stack overflow");
+}
 
 void LuaConvert::Push(lua_State* L, const Value& v) { Push(L, v, 0); }
 

@@ -38,6 +38,9 @@ class LuaConvert {
   // Tables nested deeper than this are refused (a table that contains itself).
   static constexpr int kMaxDepth = 100;
 
+  // Grows L's stack by `n` slots or throws engine::ReflectError.
+  static void NeedStack(lua_State* L, int n);
+
  private:
   static engine::Value ToValue(lua_State* L, int index, int depth);
   static engine::Value TableToValue(lua_State* L, int index, int depth);

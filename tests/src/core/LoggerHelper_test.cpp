@@ -17,6 +17,7 @@
 #include "engine/world/World.h"
 #include "src/core/Logger.h"
 #include "src/core/Setting.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -28,12 +29,6 @@ using engine::LogType;
 using LOG_TYPE = LoggerHelper::LOG_TYPE;
 
 constexpr double kStep = 0.1;
-
-std::string Entry(const std::string& text) {
-  return "clientversion: uid:  device:TestModel/0123abcd ip: platname: platChannel:outnet scenename:Launch "
-         "debug_build_ver:VUN_ALPHA_1 \n " +
-         text + " ";
-}
 
 class LoggerHelperTest : public ::testing::Test {
  protected:
@@ -77,7 +72,7 @@ TEST_F(LoggerHelperTest, MainThreadErrorIsLoggedOnceAndPostedOnTheFifthSecond) {
   Setting::SetREPORT_ERROR_URL(collector.Url("/report"));
   Logger::LogError("failed {0}", "x");
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"failed x"});
-  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("failed x")});
+  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{tolva::test::ReportEntry("failed x")});
 
   world_->StepFrames(49, kStep);  // 4.9 s: four checks so far
   EXPECT_FALSE(Logger::isUploading());
@@ -88,7 +83,7 @@ TEST_F(LoggerHelperTest, MainThreadErrorIsLoggedOnceAndPostedOnTheFifthSecond) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_FALSE(Logger::isUploading());
-  EXPECT_EQ(received(), std::vector<std::string>{Entry("failed x") + " | \n"});
+  EXPECT_EQ(received(), std::vector<std::string>{tolva::test::ReportEntry("failed x") + " | \n"});
   EXPECT_EQ(log.Errors().size(), 1u);
   worker_.reset();  // ends its connections before the collector stops
 }
@@ -104,8 +99,8 @@ TEST_F(LoggerHelperTest, EngineErrorsBecomeExactlyOneEntryEach) {
   world_->StepFrames(3, kStep);
 
   EXPECT_EQ(Logger::PendingErrors(),
-            (std::vector<std::string>{Entry("engine error \n"), Entry("engine assert \n"),
-                                      Entry("script failed \nstack traceback:\n\tgame.lua:9")}));
+            (std::vector<std::string>{tolva::test::ReportEntry("engine error \n"), tolva::test::ReportEntry("engine assert \n"),
+                                      tolva::test::ReportEntry("script failed \nstack traceback:\n\tgame.lua:9")}));
   // Logger writes what it captured to the engine error log once, and that
   // write is not captured again.
   EXPECT_EQ(log.Errors(), (std::vector<std::string>{"engine error", "engine error \n", "engine assert \n",
@@ -120,7 +115,7 @@ TEST_F(LoggerHelperTest, ErrorsFromAWorkerThreadAreReportedOnce) {
   });
   worker.join();
   world_->StepFrames(2, kStep);  // delivers the worker's messages to main-thread listeners
-  EXPECT_EQ(Logger::PendingErrors(), (std::vector<std::string>{Entry("engine side \n"), Entry("shell side")}));
+  EXPECT_EQ(Logger::PendingErrors(), (std::vector<std::string>{tolva::test::ReportEntry("engine side \n"), tolva::test::ReportEntry("shell side")}));
 }
 
 TEST_F(LoggerHelperTest, HandedMessagesReachTheMainThreadOnTheNextFrame) {
@@ -133,7 +128,7 @@ TEST_F(LoggerHelperTest, HandedMessagesReachTheMainThreadOnTheNextFrame) {
   world_->Step(kStep);
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"went wrong"});
   EXPECT_FALSE(log.Contains("just saying"));
-  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("went wrong")});
+  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{tolva::test::ReportEntry("went wrong")});
 }
 
 TEST_F(LoggerHelperTest, SeveralThreadsHandInWithoutLosingOrReordering) {
@@ -175,7 +170,7 @@ TEST_F(LoggerHelperTest, DisposeDropsHandedMessagesButKeepsTheCapture) {
   EXPECT_TRUE(log.Errors().empty());
 
   engine::Debug::LogError("still captured");
-  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("still captured \n")});
+  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{tolva::test::ReportEntry("still captured \n")});
 }
 
 TEST_F(LoggerHelperTest, WithoutAHelperErrorsHandedInAreWrittenDirectly) {
@@ -184,7 +179,7 @@ TEST_F(LoggerHelperTest, WithoutAHelperErrorsHandedInAreWrittenDirectly) {
   Logger::LogErrorToMainThread("written {0}", 2);
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"written 2"});
   EXPECT_FALSE(log.Contains("nobody drains"));
-  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("written 2")});
+  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{tolva::test::ReportEntry("written 2")});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/log/Debug.h"
 #include "engine/web/WebWorker.h"
 #include "src/core/Setting.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WorkerSteps.h"
@@ -81,12 +82,6 @@ class Collector {
   std::vector<std::string> contentTypes_;
 };
 
-std::string Entry(const std::string& text) {
-  return "clientversion: uid:  device:TestModel/0123abcd ip: platname: platChannel:outnet scenename:Launch "
-         "debug_build_ver:VUN_ALPHA_1 \n " +
-         text + " ";
-}
-
 class LoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,7 +139,7 @@ TEST_F(LoggerTest, AssertWritesOnlyWhenTheConditionFails) {
 
   Logger::Assert(false, "broken {0}", 3);
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"Assert failed! Message:\nbroken 3"});
-  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("Assert failed! Message:\nbroken 3")});
+  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{tolva::test::ReportEntry("Assert failed! Message:\nbroken 3")});
 }
 
 TEST_F(LoggerTest, ErrorBecomesOneEntryWithTheReportContext) {
@@ -187,8 +182,8 @@ TEST_F(LoggerTest, WithoutAddressEntriesWaitBoundedUntilAnAddressAppears) {
 
   auto pending = Logger::PendingErrors();
   ASSERT_EQ(pending.size(), Logger::kMaxWaitingErrors);
-  EXPECT_EQ(pending.front(), Entry("e5"));  // the oldest went first
-  EXPECT_EQ(pending.back(), Entry("e1004"));
+  EXPECT_EQ(pending.front(), tolva::test::ReportEntry("e5"));  // the oldest went first
+  EXPECT_EQ(pending.back(), tolva::test::ReportEntry("e1004"));
   EXPECT_FALSE(Logger::isUploading());
   EXPECT_EQ(log.Count(LogType::Warning), 1u);  // said once, not per dropped entry
 
@@ -199,7 +194,7 @@ TEST_F(LoggerTest, WithoutAddressEntriesWaitBoundedUntilAnAddressAppears) {
   ASSERT_TRUE(UploadEnds());
   auto bodies = collector.bodies();
   ASSERT_EQ(bodies.size(), 1u);
-  EXPECT_EQ(bodies[0].rfind(Entry("e5") + " | \n", 0), 0u);
+  EXPECT_EQ(bodies[0].rfind(tolva::test::ReportEntry("e5") + " | \n", 0), 0u);
   EXPECT_EQ(bodies[0].size(), [&] {
     size_t n = 0;
     for (auto& e : pending) n += e.size() + 4;
@@ -223,7 +218,7 @@ TEST_F(LoggerTest, EveryFifthCheckPostsTheWaitingEntriesAsOneBody) {
   ASSERT_TRUE(UploadEnds());
 
   EXPECT_EQ(collector.bodies(),
-            std::vector<std::string>{Entry("first") + " | \n" + Entry("second 2") + " | \n"});
+            std::vector<std::string>{tolva::test::ReportEntry("first") + " | \n" + tolva::test::ReportEntry("second 2") + " | \n"});
   EXPECT_EQ(collector.contentTypes(), std::vector<std::string>{"text/plain; charset=utf-8"});
 }
 
@@ -240,13 +235,13 @@ TEST_F(LoggerTest, EntriesArrivingDuringAnUploadWaitForTheNextBatch) {
   Checks(5);  // a batch tick while the upload is in flight takes nothing
   Logger::PollReportUpload();
   EXPECT_TRUE(Logger::isUploading());
-  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{Entry("b")});
+  EXPECT_EQ(Logger::PendingErrors(), std::vector<std::string>{tolva::test::ReportEntry("b")});
 
   collector.Release();
   ASSERT_TRUE(UploadEnds());
   Checks(5);
   ASSERT_TRUE(UploadEnds());
-  EXPECT_EQ(collector.bodies(), (std::vector<std::string>{Entry("a") + " | \n", Entry("b") + " | \n"}));
+  EXPECT_EQ(collector.bodies(), (std::vector<std::string>{tolva::test::ReportEntry("a") + " | \n", tolva::test::ReportEntry("b") + " | \n"}));
 }
 
 TEST_F(LoggerTest, FailedUploadIsNotRetriedAndReopensBatching) {
@@ -266,7 +261,7 @@ TEST_F(LoggerTest, FailedUploadIsNotRetriedAndReopensBatching) {
   Logger::LogError("kept");
   Checks(5);
   ASSERT_TRUE(UploadEnds());
-  EXPECT_EQ(collector.bodies(), std::vector<std::string>{Entry("kept") + " | \n"});
+  EXPECT_EQ(collector.bodies(), std::vector<std::string>{tolva::test::ReportEntry("kept") + " | \n"});
 }
 
 TEST_F(LoggerTest, WorkerThreadsLogErrorsWhileTheMainThreadBatches) {

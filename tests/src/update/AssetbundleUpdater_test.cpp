@@ -27,10 +27,13 @@
 #include "src/update/ResMapSignature.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/FaultyContentServer.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/LauncherScript.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
+
+using tolva::test::BeginLines;
 
 namespace fs = std::filesystem;
 using AssetBundles::AssetBundleManager;
@@ -47,13 +50,6 @@ constexpr const char* kSizePrompt = "更新提示|本次更新需要下载{0}资
 constexpr const char* kDownloadRetry = "网络错误|游戏更新失败，请确认网络已经连接！|重试|IEnumerator";
 constexpr const char* kVersionRetry = "网络错误|检测更新失败，请确认网络已经连接！|重试|IEnumerator";
 constexpr const char* kMapRetry = "网络错误|获取1.0.1版本文件列表失败！|重试|IEnumeratorResMap";
-
-std::vector<std::string> BeginLines(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const std::string& text : log.Texts(engine::LogType::Log))
-    if (text.rfind("begin download", 0) == 0) out.push_back(text.substr(14));
-  return out;
-}
 
 // One launcher screen: the app at 1.0.0 (streaming folder), the content
 // server at 1.0.1 (three of the four bundles and the manifest changed), the

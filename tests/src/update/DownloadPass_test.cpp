@@ -22,10 +22,13 @@
 #include "src/platform/Md5.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/FaultyContentServer.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/LauncherScript.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
+
+using tolva::test::BeginLines;
 
 namespace fs = std::filesystem;
 using tolva::test::BundleFixture;
@@ -34,14 +37,7 @@ using tolva::test::LogCapture;
 using tolva::test::StepUntilReal;
 using Fault = FaultyContentServer::Fault;
 
-std::string Body(const std::string& name) { return "content of " + name + std::string(1500, '.'); }
-
-std::vector<std::string> BeginLines(const LogCapture& log) {
-  std::vector<std::string> out;
-  for (const std::string& text : log.Texts(engine::LogType::Log))
-    if (text.rfind("begin download", 0) == 0) out.push_back(text.substr(14));
-  return out;
-}
+std::string PassBody(const std::string& name) { return "content of " + name + std::string(1500, '.'); }
 
 class DownloadPassTest : public ::testing::Test {
  protected:
@@ -60,8 +56,8 @@ class DownloadPassTest : public ::testing::Test {
     std::string map;
     for (int i = 0; i < n; ++i) {
       std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
-      server_.Put("v1/" + name, Body(name));
-      map += name + "," + Md5::Get(Body(name)) + "," + std::to_string(Body(name).size()) + "\n";
+      server_.Put("v1/" + name, PassBody(name));
+      map += name + "," + Md5::Get(PassBody(name)) + "," + std::to_string(PassBody(name).size()) + "\n";
       names_.push_back(name);
     }
     ASSERT_TRUE(DownloadItem::ParseResMap(map, host_));
@@ -116,9 +112,9 @@ TEST_F(DownloadPassTest, KeepsFiveInFlightTakenFromTheEndAndRecordsEachFileAfter
 
   std::string expectedRecord;
   for (const std::string& name : pass_.DownLoadedList) {
-    EXPECT_EQ(Persistent(name), Body(name)) << name;
+    EXPECT_EQ(Persistent(name), PassBody(name)) << name;
     if (!expectedRecord.empty()) expectedRecord += "|";
-    expectedRecord += name + "," + Md5::Get(Body(name));
+    expectedRecord += name + "," + Md5::Get(PassBody(name));
   }
   EXPECT_EQ(pass_.pref_str, expectedRecord);
   EXPECT_EQ(engine::PlayerPrefs::GetString("localversion_map"), expectedRecord);
@@ -156,7 +152,7 @@ TEST_F(DownloadPassTest, AFailureStopsNewStartsUntilTheRunningOnesEndAndIsFetche
   ASSERT_TRUE(RunPass());
   EXPECT_FALSE(pass_.hasError);
   EXPECT_EQ(pass_.DownLoadedList.size(), 6u);
-  EXPECT_EQ(Persistent("f05"), Body("f05"));
+  EXPECT_EQ(Persistent("f05"), PassBody("f05"));
 }
 
 TEST_F(DownloadPassTest, AStalledTransferFailsAfterTimeOutAndIsAborted) {
@@ -209,14 +205,14 @@ TEST_F(DownloadPassTest, AReceivedFileIsInstalledOnlyWhenItMatchesAndCanBeWritte
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = std::string("x_") + std::to_string(&c - cases.data());
-    std::string md5 = Md5::Get(Body(name));
+    std::string md5 = Md5::Get(PassBody(name));
     if (c.md5 == "UPPER") std::transform(md5.begin(), md5.end(), md5.begin(), ::toupper);
     else if (c.md5 == "-") md5.clear();
     else if (!c.md5.empty()) md5 = c.md5;
     ResMap host;
     ASSERT_TRUE(DownloadItem::ParseResMap(
-        name + "," + md5 + "," + std::to_string(static_cast<int>(Body(name).size()) + c.sizeOff), host));
-    server_.Put("v1/" + name, Body(name));
+        name + "," + md5 + "," + std::to_string(static_cast<int>(PassBody(name).size()) + c.sizeOff), host));
+    server_.Put("v1/" + name, PassBody(name));
     if (c.fault) server_.FailNext("v1/" + name, *c.fault);
     if (c.blockTarget) BundleFixture::WriteFile(app_.PersistentBundlePath(name) + "/inside", "x");
 
@@ -320,7 +316,7 @@ TEST_F(DownloadPassTest, ABodyPastTheMapsSizeFailsAtOnce) {
   EXPECT_EQ(pass_.needDownloadList, names_);
   EXPECT_EQ(Persistent("f00"), "<missing>");
   EXPECT_EQ(engine::PlayerPrefs::GetString("localversion_map"), "");
-  EXPECT_TRUE(log.Contains("Download of \"f00\" passed its size of " + std::to_string(Body("f00").size()) +
+  EXPECT_TRUE(log.Contains("Download of \"f00\" passed its size of " + std::to_string(PassBody("f00").size()) +
                            " bytes: " + server_.BaseUrl() + "v1/f00"))
       << (log.Errors().empty() ? "" : log.Errors().front());
   // The server stops sending once the client has gone (within its bound of seconds).
@@ -337,7 +333,7 @@ TEST_F(DownloadPassTest, ABodyPastTheMapsSizeFailsAtOnce) {
   pass_.Begin();
   ASSERT_TRUE(RunPass());
   EXPECT_FALSE(pass_.hasError);
-  EXPECT_EQ(Persistent("f00"), Body("f00"));
+  EXPECT_EQ(Persistent("f00"), PassBody("f00"));
 }
 
 // A process killed while writing leaves the writer's temporary file; the

@@ -97,14 +97,14 @@ TEST_F(LuaPackModuleTest, UnpackSignednessAndPositions) {
             "");
 }
 
-struct ErrorCase {
+struct PackErrorCase {
   const char* code;
   const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.code; }
+void PrintTo(const PackErrorCase& c, std::ostream* os) { *os << c.code; }
 
-class LuaPackModuleErrorTest : public LuaPackModuleTest, public ::testing::WithParamInterface<ErrorCase> {};
+class LuaPackModuleErrorTest : public LuaPackModuleTest, public ::testing::WithParamInterface<PackErrorCase> {};
 
 TEST_P(LuaPackModuleErrorTest, RaisesAClearError) {
   EXPECT_THAT(Run(GetParam().code), HasSubstr(GetParam().message));
@@ -114,37 +114,37 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LuaPackModuleErrorTest,
     ::testing::Values(
         // bad formats
-        ErrorCase{"pack.pack('q', 1)", "invalid format option 'q' at format position 1"},
-        ErrorCase{"pack.pack('>s', 'x')", "'s' at format position 2 needs a length type"},
-        ErrorCase{"pack.pack('sb', 'x')", "needs a length type"},
-        ErrorCase{"pack.pack('A', 'x')", "'A' at format position 1 needs a byte count"},
-        ErrorCase{"pack.pack('A99999999999', 'x')", "is too large"},
-        ErrorCase{"pack.unpack('Q', 'x')", "pack.unpack: invalid format option 'Q'"},
+        PackErrorCase{"pack.pack('q', 1)", "invalid format option 'q' at format position 1"},
+        PackErrorCase{"pack.pack('>s', 'x')", "'s' at format position 2 needs a length type"},
+        PackErrorCase{"pack.pack('sb', 'x')", "needs a length type"},
+        PackErrorCase{"pack.pack('A', 'x')", "'A' at format position 1 needs a byte count"},
+        PackErrorCase{"pack.pack('A99999999999', 'x')", "is too large"},
+        PackErrorCase{"pack.unpack('Q', 'x')", "pack.unpack: invalid format option 'Q'"},
         // values out of range or of the wrong kind
-        ErrorCase{"pack.pack('B', 256)", "argument #2 for 'B': 256 is out of range (0 to 255)"},
-        ErrorCase{"pack.pack('B', -1)", "out of range"},
-        ErrorCase{"pack.pack('b', 128)", "128 is out of range (-128 to 127)"},
-        ErrorCase{"pack.pack('H', 65536)", "out of range"},
-        ErrorCase{"pack.pack('i', 2147483648)", "out of range"},
-        ErrorCase{"pack.pack('I', -1)", "out of range"},
-        ErrorCase{"pack.pack('i', 1.5)", "has no integer representation"},
-        ErrorCase{"pack.pack('B', '1')", "number expected, got string"},
-        ErrorCase{"pack.pack('z', 5)", "string expected, got number"},
-        ErrorCase{"pack.pack('f', 1e300)", "does not fit a float"},
-        ErrorCase{"pack.pack('z', 'a\\0b')", "contains a zero byte"},
-        ErrorCase{"pack.pack('sB', string.rep('x', 256))", "too long for a 1-byte length"},
-        ErrorCase{"pack.pack('A3', 'ab')", "needs exactly 3 bytes, got 2"},
+        PackErrorCase{"pack.pack('B', 256)", "argument #2 for 'B': 256 is out of range (0 to 255)"},
+        PackErrorCase{"pack.pack('B', -1)", "out of range"},
+        PackErrorCase{"pack.pack('b', 128)", "128 is out of range (-128 to 127)"},
+        PackErrorCase{"pack.pack('H', 65536)", "out of range"},
+        PackErrorCase{"pack.pack('i', 2147483648)", "out of range"},
+        PackErrorCase{"pack.pack('I', -1)", "out of range"},
+        PackErrorCase{"pack.pack('i', 1.5)", "has no integer representation"},
+        PackErrorCase{"pack.pack('B', '1')", "number expected, got string"},
+        PackErrorCase{"pack.pack('z', 5)", "string expected, got number"},
+        PackErrorCase{"pack.pack('f', 1e300)", "does not fit a float"},
+        PackErrorCase{"pack.pack('z', 'a\\0b')", "contains a zero byte"},
+        PackErrorCase{"pack.pack('sB', string.rep('x', 256))", "too long for a 1-byte length"},
+        PackErrorCase{"pack.pack('A3', 'ab')", "needs exactly 3 bytes, got 2"},
         // missing and extra values
-        ErrorCase{"pack.pack('BB', 1)", "missing value for 'B' (argument #3)"},
-        ErrorCase{"pack.pack('B', 1, 2)", "1 value(s) beyond the format, from argument #3"},
+        PackErrorCase{"pack.pack('BB', 1)", "missing value for 'B' (argument #3)"},
+        PackErrorCase{"pack.pack('B', 1, 2)", "1 value(s) beyond the format, from argument #3"},
         // data too short
-        ErrorCase{"pack.unpack('>I', '\\0\\0')", "data too short for 'I' at position 1 (needs 4 bytes, 2 left)"},
-        ErrorCase{"pack.unpack('>sH', '\\0\\9ab')", "data too short for 'sH' at position 3 (needs 9 bytes, 2 left)"},
-        ErrorCase{"pack.unpack('sL', string.rep('\\255', 8))", "data too short"},
-        ErrorCase{"pack.unpack('z', 'abc')", "no zero byte ends the string"},
-        ErrorCase{"pack.unpack('A5', 'abc')", "data too short for 'A5'"},
-        ErrorCase{"pack.unpack('B', 'abc', 5)", "position out of range"},
-        ErrorCase{"pack.unpack('B', 'abc', 0)", "position out of range"},
-        ErrorCase{"pack.unpack('B')", "bad argument #2"}));
+        PackErrorCase{"pack.unpack('>I', '\\0\\0')", "data too short for 'I' at position 1 (needs 4 bytes, 2 left)"},
+        PackErrorCase{"pack.unpack('>sH', '\\0\\9ab')", "data too short for 'sH' at position 3 (needs 9 bytes, 2 left)"},
+        PackErrorCase{"pack.unpack('sL', string.rep('\\255', 8))", "data too short"},
+        PackErrorCase{"pack.unpack('z', 'abc')", "no zero byte ends the string"},
+        PackErrorCase{"pack.unpack('A5', 'abc')", "data too short for 'A5'"},
+        PackErrorCase{"pack.unpack('B', 'abc', 5)", "position out of range"},
+        PackErrorCase{"pack.unpack('B', 'abc', 0)", "position out of range"},
+        PackErrorCase{"pack.unpack('B')", "bad argument #2"}));
 
 }  // namespace

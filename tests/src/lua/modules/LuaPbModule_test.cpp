@@ -336,14 +336,14 @@ TEST_F(LuaPbModuleTest, EachLuaStateHasItsOwnSchema) {
             "");
 }
 
-struct ErrorCase {
+struct PbErrorCase {
   const char* code;
   const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.code; }
+void PrintTo(const PbErrorCase& c, std::ostream* os) { *os << c.code; }
 
-class LuaPbModuleErrorTest : public LuaPbModuleTest, public ::testing::WithParamInterface<ErrorCase> {};
+class LuaPbModuleErrorTest : public LuaPbModuleTest, public ::testing::WithParamInterface<PbErrorCase> {};
 
 TEST_P(LuaPbModuleErrorTest, EncodeRaisesAnErrorNamingTheField) {
   ASSERT_EQ(Run("assert(pb.load(SET_ALL)) assert(pb.load(SET_LEGACY))"), "");
@@ -353,45 +353,45 @@ TEST_P(LuaPbModuleErrorTest, EncodeRaisesAnErrorNamingTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LuaPbModuleErrorTest,
     ::testing::Values(
-        ErrorCase{"pb.encode('game.Nope', {})", "pb.encode: unknown message type 'game.Nope'"},
-        ErrorCase{"pb.decode('game.Nope', '')", "pb.decode: unknown message type 'game.Nope'"},
-        ErrorCase{"pb.encode('game.Player', {levl = 1})", "message 'game.Player' has no field 'levl'"},
-        ErrorCase{"pb.encode('game.Player', {[1] = 2})", "message 'game.Player' has a key of type number"},
-        ErrorCase{"pb.encode('game.Player', {level = '1'})",
+        PbErrorCase{"pb.encode('game.Nope', {})", "pb.encode: unknown message type 'game.Nope'"},
+        PbErrorCase{"pb.decode('game.Nope', '')", "pb.decode: unknown message type 'game.Nope'"},
+        PbErrorCase{"pb.encode('game.Player', {levl = 1})", "message 'game.Player' has no field 'levl'"},
+        PbErrorCase{"pb.encode('game.Player', {[1] = 2})", "message 'game.Player' has a key of type number"},
+        PbErrorCase{"pb.encode('game.Player', {level = '1'})",
                   "field 'game.Player.level': number expected, got string"},
-        ErrorCase{"pb.encode('game.Player', {level = 2^31 // 1})",
+        PbErrorCase{"pb.encode('game.Player', {level = 2^31 // 1})",
                   "field 'game.Player.level': 2147483648 is out of range"},
-        ErrorCase{"pb.encode('game.Player', {level = 1.5})", "has no integer representation"},
-        ErrorCase{"pb.encode('game.Player', {gold = -1})", "field 'game.Player.gold': -1 is out of range"},
-        ErrorCase{"pb.encode('game.Player', {speed = 1e300})", "does not fit a float"},
-        ErrorCase{"pb.encode('game.Player', {online = 1})", "field 'game.Player.online': boolean expected"},
-        ErrorCase{"pb.encode('game.Player', {name = 5})", "field 'game.Player.name': string expected, got number"},
-        ErrorCase{"pb.encode('game.Player', {name = '\\255'})", "field 'game.Player.name': the string is not valid"},
-        ErrorCase{"pb.encode('game.Player', {job = 'PRIEST'})", "'PRIEST' is not a value of enum 'game.Job'"},
-        ErrorCase{"pb.encode('game.Player', {job = true})", "enum name or number expected, got boolean"},
-        ErrorCase{"pb.encode('game.Player', {weapon = 5})", "field 'game.Player.weapon': table expected, got number"},
-        ErrorCase{"pb.encode('game.Player', {weapon = {id = 'x'}})", "field 'game.Item.id': number expected"},
-        ErrorCase{"pb.encode('game.Player', {bag = {{id = 1}, [3] = {id = 3}}})",
+        PbErrorCase{"pb.encode('game.Player', {level = 1.5})", "has no integer representation"},
+        PbErrorCase{"pb.encode('game.Player', {gold = -1})", "field 'game.Player.gold': -1 is out of range"},
+        PbErrorCase{"pb.encode('game.Player', {speed = 1e300})", "does not fit a float"},
+        PbErrorCase{"pb.encode('game.Player', {online = 1})", "field 'game.Player.online': boolean expected"},
+        PbErrorCase{"pb.encode('game.Player', {name = 5})", "field 'game.Player.name': string expected, got number"},
+        PbErrorCase{"pb.encode('game.Player', {name = '\\255'})", "field 'game.Player.name': the string is not valid"},
+        PbErrorCase{"pb.encode('game.Player', {job = 'PRIEST'})", "'PRIEST' is not a value of enum 'game.Job'"},
+        PbErrorCase{"pb.encode('game.Player', {job = true})", "enum name or number expected, got boolean"},
+        PbErrorCase{"pb.encode('game.Player', {weapon = 5})", "field 'game.Player.weapon': table expected, got number"},
+        PbErrorCase{"pb.encode('game.Player', {weapon = {id = 'x'}})", "field 'game.Item.id': number expected"},
+        PbErrorCase{"pb.encode('game.Player', {bag = {{id = 1}, [3] = {id = 3}}})",
                   "field 'game.Player.bag': expected an array with keys 1..n"},
-        ErrorCase{"pb.encode('game.Player', {bag = {x = {}}})", "expected an array with keys 1..n"},
-        ErrorCase{"pb.encode('game.Player', {scores = 3})", "field 'game.Player.scores': table expected (an array)"},
-        ErrorCase{"pb.encode('game.Player', {scores = {1, 'a'}})",
+        PbErrorCase{"pb.encode('game.Player', {bag = {x = {}}})", "expected an array with keys 1..n"},
+        PbErrorCase{"pb.encode('game.Player', {scores = 3})", "field 'game.Player.scores': table expected (an array)"},
+        PbErrorCase{"pb.encode('game.Player', {scores = {1, 'a'}})",
                   "field 'game.Player.scores' element 2: number expected, got string"},
-        ErrorCase{"pb.encode('game.Player', {attrs = {[1] = 2}})",
+        PbErrorCase{"pb.encode('game.Player', {attrs = {[1] = 2}})",
                   "field 'game.Player.attrs' key: string expected, got number"},
-        ErrorCase{"pb.encode('game.Player', {attrs = {a = 'x'}})",
+        PbErrorCase{"pb.encode('game.Player', {attrs = {a = 'x'}})",
                   "field 'game.Player.attrs' value: number expected, got string"},
-        ErrorCase{"pb.encode('game.Player', {slots = {[1.5] = {}}})", "field 'game.Player.slots' key: 1.5 has no"},
-        ErrorCase{"pb.encode('game.Player', {npc = 'a', monster = 1})", "belong to oneof 'game.Player.target'"},
-        ErrorCase{"local n = {} n.next = n pb.encode('game.Node', n)", "nested deeper than 100 levels"},
-        ErrorCase{"pb.encode('legacy.Login', {zone = 2})",
+        PbErrorCase{"pb.encode('game.Player', {slots = {[1.5] = {}}})", "field 'game.Player.slots' key: 1.5 has no"},
+        PbErrorCase{"pb.encode('game.Player', {npc = 'a', monster = 1})", "belong to oneof 'game.Player.target'"},
+        PbErrorCase{"local n = {} n.next = n pb.encode('game.Node', n)", "nested deeper than 100 levels"},
+        PbErrorCase{"pb.encode('legacy.Login', {zone = 2})",
                   "message 'legacy.Login' is missing required fields: account"},
-        ErrorCase{"pb.encode('legacy.Login', {account = 'a', kind = 7})",
+        PbErrorCase{"pb.encode('legacy.Login', {account = 'a', kind = 7})",
                   "7 is not a value of enum 'legacy.Login.Kind'"},
-        ErrorCase{"pb.encode('legacy.Login', {account = 'a', notes = {'x', false}})",
+        PbErrorCase{"pb.encode('legacy.Login', {account = 'a', notes = {'x', false}})",
                   "field 'legacy.Login.notes' element 2: string expected, got boolean"},
-        ErrorCase{"pb.encode('game.Player')", "bad argument #2"},
-        ErrorCase{"pb.decode('game.Player')", "bad argument #2"},
-        ErrorCase{"pb.load()", "bad argument #1"}));
+        PbErrorCase{"pb.encode('game.Player')", "bad argument #2"},
+        PbErrorCase{"pb.decode('game.Player')", "bad argument #2"},
+        PbErrorCase{"pb.load()", "bad argument #1"}));
 
 }  // namespace

@@ -156,14 +156,14 @@ TEST_F(LuaRapidjsonModuleTest, DecodeFailuresReturnNilAndTheOffset) {
             "");
 }
 
-struct ErrorCase {
+struct JsonErrorCase {
   const char* code;
   const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.code; }
+void PrintTo(const JsonErrorCase& c, std::ostream* os) { *os << c.code; }
 
-class LuaRapidjsonModuleErrorTest : public LuaRapidjsonModuleTest, public ::testing::WithParamInterface<ErrorCase> {};
+class LuaRapidjsonModuleErrorTest : public LuaRapidjsonModuleTest, public ::testing::WithParamInterface<JsonErrorCase> {};
 
 TEST_P(LuaRapidjsonModuleErrorTest, EncodeRaisesAClearError) {
   EXPECT_THAT(Run(GetParam().code), HasSubstr(GetParam().message));
@@ -172,20 +172,20 @@ TEST_P(LuaRapidjsonModuleErrorTest, EncodeRaisesAClearError) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LuaRapidjsonModuleErrorTest,
     ::testing::Values(
-        ErrorCase{"json.encode({f = print})", "rapidjson.encode: cannot encode a function value"},
-        ErrorCase{"json.encode(coroutine.create(print))", "cannot encode a thread value"},
-        ErrorCase{"json.encode(io.stdout)", "cannot encode a userdata value"},
-        ErrorCase{"json.encode(0/0)", "cannot encode NaN or infinity"},
-        ErrorCase{"json.encode({math.huge})", "cannot encode NaN or infinity"},
-        ErrorCase{"json.encode('\\255')", "a string is not valid UTF-8"},
-        ErrorCase{"json.encode({['\\192\\128'] = 1})", "a table key is not valid UTF-8"},
-        ErrorCase{"json.encode({[true] = 1})", "cannot encode a table key of type boolean"},
-        ErrorCase{"local t = {} t.self = t json.encode(t)", "a table contains itself"},
-        ErrorCase{"local t = {{}} t[1][1] = t json.encode(t)", "a table contains itself"},
-        ErrorCase{"local t = {} for i = 1, 300 do t = {t} end json.encode(t)", "nesting deeper than 256 levels"},
-        ErrorCase{"json.encode(json.array({x = 1}))", "a table marked as array has keys other than 1..n"},
-        ErrorCase{"json.encode()", "bad argument #1"},
-        ErrorCase{"json.encode({}, 5)", "bad argument #2"},
-        ErrorCase{"json.decode({})", "bad argument #1"}));
+        JsonErrorCase{"json.encode({f = print})", "rapidjson.encode: cannot encode a function value"},
+        JsonErrorCase{"json.encode(coroutine.create(print))", "cannot encode a thread value"},
+        JsonErrorCase{"json.encode(io.stdout)", "cannot encode a userdata value"},
+        JsonErrorCase{"json.encode(0/0)", "cannot encode NaN or infinity"},
+        JsonErrorCase{"json.encode({math.huge})", "cannot encode NaN or infinity"},
+        JsonErrorCase{"json.encode('\\255')", "a string is not valid UTF-8"},
+        JsonErrorCase{"json.encode({['\\192\\128'] = 1})", "a table key is not valid UTF-8"},
+        JsonErrorCase{"json.encode({[true] = 1})", "cannot encode a table key of type boolean"},
+        JsonErrorCase{"local t = {} t.self = t json.encode(t)", "a table contains itself"},
+        JsonErrorCase{"local t = {{}} t[1][1] = t json.encode(t)", "a table contains itself"},
+        JsonErrorCase{"local t = {} for i = 1, 300 do t = {t} end json.encode(t)", "nesting deeper than 256 levels"},
+        JsonErrorCase{"json.encode(json.array({x = 1}))", "a table marked as array has keys other than 1..n"},
+        JsonErrorCase{"json.encode()", "bad argument #1"},
+        JsonErrorCase{"json.encode({}, 5)", "bad argument #2"},
+        JsonErrorCase{"json.decode({})", "bad argument #1"}));
 
 }  // namespace
