@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SummaryReporter.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/world/World.h"
@@ -104,20 +105,6 @@ void BM_ParseResMap(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kResMapLines);
 }
 BENCHMARK(BM_ParseResMap)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's mean real time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
-      seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SummaryReporter.h"
 #include "engine/world/World.h"
 #include "host/tools/ContentPacker.h"
 #include "src/platform/GameUtility.h"
@@ -83,20 +84,6 @@ void BM_Pack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kAssetBytes));
 }
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's mean real time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
-      seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
