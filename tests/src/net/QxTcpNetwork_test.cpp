@@ -1,4 +1,5 @@
 // tolva-test: threads
+// tolva-test: alone (it replaces the allocation functions of the process)
 #include "src/net/QxTcpNetwork.h"
 
 #include <dirent.h>
