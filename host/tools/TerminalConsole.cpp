@@ -138,6 +138,12 @@ bool TerminalConsole::inputClosed() {
   return s.closed && s.lines.empty();
 }
 
+bool TerminalConsole::inputEnded() {
+  ConsoleState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.closed;
+}
+
 void TerminalConsole::WriteLine(std::string_view text) {
   ConsoleState& s = State();
   s.EndProgress();

@@ -41,6 +41,9 @@ class TerminalConsole {
   static void SetAutoAnswer(bool on);
   // Input has ended (or can't be read): no further answers will come.
   static bool inputClosed();
+  // The reader has reached the end of the input; answers read before it may
+  // still be waiting.
+  static bool inputEnded();
 
   // A line of its own.
   static void WriteLine(std::string_view text);

@@ -3,7 +3,6 @@
 // pipe, and answers read by the stdin thread without blocking the frame.
 #include "host/tools/TerminalConsole.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,17 +19,6 @@
 namespace {
 
 using tolva::test::WaitFor;
-
-// Threads of this process: the console's reader is one while it runs.
-size_t ThreadCount() {
-  size_t n = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-  }
-  return n;
-}
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
@@ -140,7 +128,6 @@ TEST_F(TerminalConsoleTest, AnswersArriveLineByLineAndEndOfInputIsReported) {
 
 TEST_F(TerminalConsoleTest, LongLinesAreCutAndAFloodIsBounded) {
   const int in = InputPipe();
-  const size_t threads = ThreadCount();
   TerminalConsole::Ask("?");
   std::string flood(TerminalConsole::kMaxLineBytes * 3, 'x');
   flood += "\n";
@@ -157,7 +144,7 @@ TEST_F(TerminalConsoleTest, LongLinesAreCutAndAFloodIsBounded) {
   writer.join();
   // The reader ends at the end of the input, once it has queued (or dropped)
   // every line; only then is the queue's bound what limits the answers.
-  ASSERT_TRUE(WaitFor([&] { return ThreadCount() == threads; }));
+  ASSERT_TRUE(WaitFor([] { return TerminalConsole::inputEnded(); }));
   std::optional<std::string> first = NextAnswer();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), TerminalConsole::kMaxLineBytes);
