@@ -16,6 +16,27 @@ using engine::RenderBatch;
 
 class RenderSystemTest : public RenderFixture {};
 
+// Reads one screen pixel in an end-of-frame wait, as screen captures do.
+class EndOfFrameReader : public engine::Behaviour {
+ public:
+  engine::Routine ReadAtEnd(int x, int y) {
+    co_await engine::WaitForEndOfFrame();
+    ok = pixel->ReadPixels({static_cast<float>(x), static_cast<float>(y), 1, 1}, 0, 0);
+  }
+  engine::Ref<engine::Texture2D> pixel = engine::MakeRef<engine::Texture2D>(1, 1);
+  bool ok = false;
+};
+
+TEST_F(RenderSystemTest, EndOfFrameWaitsReadWhatTheFrameDrew) {
+  AddSprite("Red", SpriteOf(Solid(8, 8, Color::red()), {0, 0, 8, 8}), {10, 10});
+  engine::Ref<engine::GameObject> go = engine::GameObject::Create("Reader");
+  auto* reader = go->AddComponent<EndOfFrameReader>();
+  reader->StartCoroutine(reader->ReadAtEnd(10, 10));
+  world.Step();
+  ASSERT_TRUE(reader->ok);
+  EXPECT_TRUE(Near(At(*reader->pixel, 0, 0), {255, 0, 0, 255}));
+}
+
 TEST_F(RenderSystemTest, CamerasDrawByDepthIntoTheirViewportWithTheirCullingMask) {
   // The overlay camera is made first but draws last: its depth is higher.
   engine::Camera* overlay = MakePixelCamera("Overlay", kWidth, kHeight);
