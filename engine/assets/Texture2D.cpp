@@ -9,6 +9,7 @@
 #include "engine/core/Format.h"
 #include "engine/log/Debug.h"
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/world/World.h"
 
 namespace engine {
 
@@ -69,6 +70,64 @@ Texture2D::Texture2D(int width, int height, std::string name) : Object(std::move
   pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
 }
 
+Texture2D::Texture2D(int width, int height, TextureFormat format, std::string name)
+    : Texture2D(width, height, std::move(name)) {
+  format_ = format;
+  Quantize(0, pixels_.size() / 4);
+}
+
+void Texture2D::Quantize(size_t first, size_t count) {
+  const bool fourBits = format_ == TextureFormat::RGBA4444 || format_ == TextureFormat::ARGB4444;
+  const bool opaque = format_ == TextureFormat::RGB24 || format_ == TextureFormat::RGB565;
+  if (!fourBits && !opaque) return;
+  uint8_t* p = pixels_.data() + first * 4;
+  for (size_t i = 0; i < count * 4; i += 4) {
+    if (fourBits)
+      for (int c = 0; c < 4; ++c) p[i + c] = static_cast<uint8_t>((p[i + c] + 8) / 17 * 17);
+    if (opaque) p[i + 3] = 255;
+  }
+}
+
+bool Texture2D::ReadPixels(Rect source, int destX, int destY) {
+  World* world = World::Current();
+  PixelReadback* readback = world ? &world->Service<PixelReadback>() : nullptr;
+  int targetWidth = 0, targetHeight = 0;
+  if (!readback || !readback->targetSize || !readback->read || !readback->targetSize(targetWidth, targetHeight)) {
+    Debug::LogError(Format("Texture2D.ReadPixels {0}: nothing has been drawn to read", name()));
+    return false;
+  }
+  if (!std::isfinite(source.x) || !std::isfinite(source.y) || !std::isfinite(source.width) ||
+      !std::isfinite(source.height)) {
+    Debug::LogError(Format("Texture2D.ReadPixels {0}: the rectangle is not finite", name()));
+    return false;
+  }
+  // Whole pixels; clamped before the casts so huge values stay defined.
+  auto whole = [](float v) { return static_cast<int>(std::clamp(std::round(v), -1e8f, 1e8f)); };
+  int x = whole(source.x), y = whole(source.y), w = whole(source.width), h = whole(source.height);
+  // Clip against the target, then against this texture at the destination.
+  int x0 = std::max({x, 0, x - destX}), y0 = std::max({y, 0, y - destY});
+  int x1 = std::min({x + w, targetWidth, x + (width_ - destX)}), y1 = std::min({y + h, targetHeight, y + (height_ - destY)});
+  if (x0 != x || y0 != y || x1 != x + w || y1 != y + h)
+    Debug::LogError(Format("Texture2D.ReadPixels {0}: ({1}, {2}, {3}, {4}) at ({5}, {6}) leaves the {7}x{8} target "
+                           "or the {9}x{10} texture; reading the part inside",
+                           name(), x, y, w, h, destX, destY, targetWidth, targetHeight, width_, height_));
+  if (x1 <= x0 || y1 <= y0) return true;
+  std::vector<uint8_t> rows;
+  if (!readback->read(x0, y0, x1 - x0, y1 - y0, rows) ||
+      rows.size() != static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0) * 4) {
+    Debug::LogError(Format("Texture2D.ReadPixels {0}: the render target could not be read", name()));
+    return false;
+  }
+  const size_t rowBytes = static_cast<size_t>(x1 - x0) * 4;
+  for (int row = 0; row < y1 - y0; ++row) {
+    const size_t firstPixel = static_cast<size_t>(destY + (y0 - y) + row) * width_ + static_cast<size_t>(destX + (x0 - x));
+    std::memcpy(&pixels_[firstPixel * 4], &rows[static_cast<size_t>(row) * rowBytes], rowBytes);
+    Quantize(firstPixel, static_cast<size_t>(x1 - x0));
+  }
+  ++version_;
+  return true;
+}
+
 Ref<Texture2D> Texture2D::DecodePNG(std::span<const uint8_t> png, std::string name, std::string& error) {
   DecodedImage decoded;
   if (!Decode(png, decoded, error)) return {};
@@ -89,6 +148,8 @@ bool Texture2D::LoadImage(std::span<const uint8_t> png) {
   width_ = decoded.width;
   height_ = decoded.height;
   pixels_ = std::move(decoded.pixels);
+  Quantize(0, pixels_.size() / 4);
+  ++version_;
   return true;
 }
 
@@ -141,6 +202,8 @@ void Texture2D::SetPixel(int x, int y, Color color) {
   p[1] = ToByte(color.g);
   p[2] = ToByte(color.b);
   p[3] = ToByte(color.a);
+  Quantize(static_cast<size_t>(y) * width_ + x, 1);
+  ++version_;
 }
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
@@ -194,8 +257,14 @@ TOLVA_REFLECT {
   ClassBuilder<Texture2D>("engine", "Texture2D")
       .Base<Object>()
       .Constructor([](int width, int height) { return MakeRef<Texture2D>(width, height); }, {"width", "height"})
+      .Constructor([](int width, int height, TextureFormat format,
+                      bool) { return MakeRef<Texture2D>(width, height, format); },
+                   {"width", "height", "textureFormat", Arg("mipChain", true)})
       .Property("width", &Texture2D::width)
       .Property("height", &Texture2D::height)
+      .Property("format", &Texture2D::format)
+      .Method("ReadPixels", [](Texture2D& t, Rect source, int destX, int destY, bool) { t.ReadPixels(source, destX, destY); },
+              {"source", "destX", "destY", Arg("recalculateMipMaps", true)})
       .Method("LoadImage", [](Texture2D& t, const std::vector<uint8_t>& data) { return t.LoadImage(data); }, {"data"})
       .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodeToPNG(); })
       .Method("GetPixel", &Texture2D::GetPixel, {"x", "y"})
@@ -204,6 +273,14 @@ TOLVA_REFLECT {
       .Method("GetPixels", &Texture2D::GetPixels)
       .Method("SetPixels", [](Texture2D& t, const std::vector<Color>& colors) { t.SetPixels(colors); }, {"colors"})
       .Method("Apply", [](Texture2D&, bool, bool) {}, {Arg("updateMipmaps", true), Arg("makeNoLongerReadable", false)});
+  EnumBuilder<TextureFormat>("engine", "TextureFormat")
+      .Member("Alpha8", TextureFormat::Alpha8)
+      .Member("ARGB4444", TextureFormat::ARGB4444)
+      .Member("RGB24", TextureFormat::RGB24)
+      .Member("RGBA32", TextureFormat::RGBA32)
+      .Member("ARGB32", TextureFormat::ARGB32)
+      .Member("RGB565", TextureFormat::RGB565)
+      .Member("RGBA4444", TextureFormat::RGBA4444);
   ClassBuilder<ImageConversionScope>("engine", "ImageConversion")
       .Static()
       .StaticMethod("LoadImage",

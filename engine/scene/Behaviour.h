@@ -21,7 +21,8 @@
 //  5. Update;
 //  6. routines resume (next frame, seconds, conditions, routines, operations);
 //  7. LateUpdate;
-//  8. OnGUI, end-of-frame routine waits, then deferred destroys.
+//  8. OnGUI, rendering (every camera by depth, then the screen overlay),
+//     end-of-frame routine waits, presenting the frame, then deferred destroys.
 // Hooks run in the order the behaviours were added. A hook that throws is
 // logged as an exception; the frame goes on. A behaviour added during a frame
 // starts in the next frame. Objects destroyed with Destroy() stay usable

@@ -29,6 +29,8 @@ World::~World() {
   behaviours_.clear();
   destroys_.clear();
   routines_.StopEverything();
+  render_ = nullptr;
+  present_ = nullptr;
   // Newest service first, as later ones may use earlier ones.
   services_.clear();
   while (!serviceOrder_.empty()) serviceOrder_.pop_back();
@@ -75,9 +77,11 @@ void World::Step(double dt) {
   routines_.Tick(time_.frameCount, time_.time);
   // 7. after-frame hooks
   ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("LateUpdate", b, [b] { b->LateUpdate(); }); });
-  // 8. GUI, end-of-frame waits, deferred destroys
+  // 8. GUI, rendering, end-of-frame waits, presenting, deferred destroys
   ForEachBehaviour(true, [](Behaviour* b) { InvokeGuarded("OnGUI", b, [b] { b->OnGUI(); }); });
+  if (render_) InvokeGuarded("Rendering", nullptr, render_);
   routines_.TickEndOfFrame(time_.frameCount);
+  if (present_) InvokeGuarded("Presenting", nullptr, present_);
   ProcessDestroys();
   std::erase_if(behaviours_, [](const Ref<Behaviour>& b) { return b->IsDestroyed(); });
   g_current = saved;
@@ -208,6 +212,11 @@ void World::DestroySceneObjects() {
   auto roots = roots_;
   for (auto& r : roots)
     if (r && !r->persistent()) Object::DestroyImmediate(r.raw());
+}
+
+void World::SetPresentation(std::function<void()> render, std::function<void()> present) {
+  render_ = std::move(render);
+  present_ = std::move(present);
 }
 
 void World::QueueDestroy(Ref<Object> obj, float delay) {

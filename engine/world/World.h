@@ -93,6 +93,12 @@ class World {
   // Destroys at once every root object that does not survive scene loads.
   void DestroySceneObjects();
 
+  // The presentation part of step 8, installed by the render module (which
+  // sits above the world): `render` runs after the GUI pass and before the
+  // end-of-frame waits (so they can read back what was drawn), `present`
+  // after those waits. Empty functions remove them.
+  void SetPresentation(std::function<void()> render, std::function<void()> present);
+
   // Used by the object model.
   void QueueDestroy(Ref<Object> obj, float delay);
   void AddRoot(GameObject* go);
@@ -123,6 +129,8 @@ class World {
   std::deque<std::function<void()>> posted_;
   std::chrono::steady_clock::time_point lastRealFrame_;
   bool tearingDown_ = false;
+  std::function<void()> render_;
+  std::function<void()> present_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::shared_ptr<void>> serviceOrder_;
 };

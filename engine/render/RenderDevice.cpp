@@ -1,0 +1,333 @@
+#include "engine/render/RenderDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Format.h"
+#include "engine/log/Debug.h"
+
+namespace engine {
+
+static_assert(sizeof(Color32) == sizeof(SDL_Color), "vertex colours are handed to SDL as they are");
+static_assert(sizeof(Vector2) == 2 * sizeof(float), "vertex positions are handed to SDL as they are");
+
+// What the device's texture copies check before touching SDL: once the device
+// is gone its renderer (and every texture on it) has been freed.
+struct RenderDevice::Life {
+  SDL_Renderer* renderer = nullptr;
+  int liveTextures = 0;
+};
+
+namespace {
+
+// Every texture on the device is kept in the one format both back ends draw
+// fastest from.
+constexpr Uint32 kDeviceFormat = SDL_PIXELFORMAT_ARGB8888;
+
+struct SdlTextureCopy : DeviceTexture {
+  SdlTextureCopy(std::weak_ptr<RenderDevice::Life> l, SDL_Texture* t, uint64_t v, int w, int h)
+      : life(std::move(l)), texture(t), version(v), width(w), height(h) {
+    if (auto d = life.lock(); d && texture) ++d->liveTextures;
+  }
+  ~SdlTextureCopy() override {
+    if (auto d = life.lock(); d && texture) {
+      SDL_DestroyTexture(texture);
+      --d->liveTextures;
+    }
+  }
+  bool OnDevice(const std::shared_ptr<RenderDevice::Life>& d) const { return life.lock() == d; }
+  std::weak_ptr<RenderDevice::Life> life;
+  SDL_Texture* texture;
+  uint64_t version;
+  int width;
+  int height;
+};
+
+// The error sign: 8x8 pixels of 2x2 magenta and black squares.
+Ref<Texture2D> MakeErrorSign() {
+  Ref<Texture2D> t = MakeRef<Texture2D>(8, 8, "ErrorSign");
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) t->SetPixel(x, y, ((x / 2 + y / 2) % 2 == 0) ? Color(1, 0, 1, 1) : Color::black());
+  return t;
+}
+
+class HeadlessDevice final : public RenderDevice {
+ public:
+  ~HeadlessDevice() override {
+    Detach();
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  bool Open(int width, int height, std::string& error) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kDeviceFormat);
+    if (!surface_) {
+      error = Format("no {0}x{1} surface: {2}", width, height, SDL_GetError());
+      return false;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface_);
+    if (!r) {
+      error = Format("no software renderer: {0}", SDL_GetError());
+      return false;
+    }
+    return Attach(r, width, height, error);
+  }
+  bool headless() const override { return true; }
+  void Present() override { SDL_RenderFlush(sdl()); }
+  void SyncSize(int& width, int& height) override {
+    width = std::clamp(width, 1, Texture2D::kMaxSide);
+    height = std::clamp(height, 1, Texture2D::kMaxSide);
+    if (width == width_ && height == height_) return;
+    // The software renderer draws into one fixed surface: make both anew.
+    Detach();
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    std::string error;
+    if (!Open(width, height, error)) Debug::LogError(Format("Render: the headless screen cannot be resized: {0}", error));
+  }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+};
+
+class WindowDevice final : public RenderDevice {
+ public:
+  ~WindowDevice() override {
+    Detach();
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool Open(int width, int height, const std::string& title, bool vsync, std::string& error) {
+    // The host owns the process's signals.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only a display server gives a window someone can see: without one, SDL
+    // would settle for an invisible offscreen one, and headless is what is meant.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+      std::string drivers;
+      if (const char* x = std::getenv("DISPLAY"); x && *x) drivers = "x11";
+      if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
+      if (drivers.empty()) {
+        error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    video_ = true;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      error = SDL_GetError();
+      return false;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer* r = SDL_CreateRenderer(window_, -1, flags);
+    if (!r) r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!r) {
+      error = SDL_GetError();
+      return false;
+    }
+    int w = width, h = height;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    return Attach(r, w, h, error);
+  }
+  bool headless() const override { return false; }
+  void Present() override { SDL_RenderPresent(sdl()); }
+  void SyncSize(int& width, int& height) override {
+    int w = width_, h = height_;
+    if (SDL_GetRendererOutputSize(sdl(), &w, &h) == 0 && w > 0 && h > 0) width_ = w, height_ = h;
+    width = width_;
+    height = height_;
+  }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  bool video_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateHeadless(int width, int height, std::string& error) {
+  auto device = std::make_unique<HeadlessDevice>();
+  if (!device->Open(std::clamp(width, 1, Texture2D::kMaxSide), std::clamp(height, 1, Texture2D::kMaxSide), error))
+    return nullptr;
+  return device;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(int width, int height, const std::string& title, bool vsync,
+                                                           std::string& error) {
+  auto device = std::make_unique<WindowDevice>();
+  if (!device->Open(std::max(1, width), std::max(1, height), title, vsync, error)) return nullptr;
+  return device;
+}
+
+RenderDevice::~RenderDevice() { Detach(); }
+
+bool RenderDevice::Attach(SDL_Renderer* renderer, int width, int height, std::string& error) {
+  renderer_ = renderer;
+  width_ = width;
+  height_ = height;
+  life_ = std::make_shared<Life>();
+  life_->renderer = renderer;
+  if (SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (!errorTexture_) errorTexture_ = MakeErrorSign();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  return true;
+}
+
+void RenderDevice::Detach() {
+  target_.reset();
+  // Expire the copies' handle first: SDL frees their textures with the renderer.
+  life_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+}
+
+std::string RenderDevice::rendererName() const {
+  SDL_RendererInfo info;
+  if (!renderer_ || SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return {};
+  return info.name;
+}
+
+int RenderDevice::liveTextures() const { return life_ ? life_->liveTextures : 0; }
+
+SDL_Texture* RenderDevice::Prepare(Texture2D* texture) {
+  if (!texture || texture->IsDestroyed() || texture->width() <= 0 || texture->height() <= 0) return nullptr;
+  auto* copy = dynamic_cast<SdlTextureCopy*>(texture->deviceTexture());
+  if (copy && copy->OnDevice(life_) && copy->version == texture->version()) return copy->texture;
+  const int w = texture->width(), h = texture->height();
+  SDL_Texture* sdlTexture = nullptr;
+  if (copy && copy->OnDevice(life_) && copy->texture && copy->width == w && copy->height == h) {
+    sdlTexture = copy->texture;  // same size: update in place
+  } else {
+    sdlTexture = SDL_CreateTexture(renderer_, kDeviceFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!sdlTexture) {
+      Debug::LogError(Format("Render: texture {0} ({1}x{2}) cannot go on the device: {3}", texture->name(), w, h,
+                             SDL_GetError()));
+      // Remember the failure for this version so the log says it once.
+      texture->SetDeviceTexture(std::make_unique<SdlTextureCopy>(life_, nullptr, texture->version(), w, h));
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(sdlTexture, SDL_BLENDMODE_BLEND);
+    texture->SetDeviceTexture(std::make_unique<SdlTextureCopy>(life_, sdlTexture, texture->version(), w, h));
+    copy = static_cast<SdlTextureCopy*>(texture->deviceTexture());
+  }
+  const Texture2D& pixelsOf = *texture;
+  const int pitch = w * 4;
+  convertScratch_.resize(static_cast<size_t>(pitch) * h);
+  if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixelsOf.pixels().data(), pitch, kDeviceFormat,
+                        convertScratch_.data(), pitch) != 0 ||
+      SDL_UpdateTexture(sdlTexture, nullptr, convertScratch_.data(), pitch) != 0) {
+    Debug::LogError(Format("Render: texture {0} cannot be uploaded: {1}", texture->name(), SDL_GetError()));
+    copy->version = texture->version();
+    return nullptr;
+  }
+  copy->version = texture->version();
+  ++uploads_;
+  return sdlTexture;
+}
+
+SDL_Texture* RenderDevice::PrepareTarget(RenderTexture* target) {
+  auto* copy = dynamic_cast<SdlTextureCopy*>(target->deviceTexture());
+  if (copy && copy->OnDevice(life_)) return copy->texture;
+  SDL_Texture* t = SDL_CreateTexture(renderer_, kDeviceFormat, SDL_TEXTUREACCESS_TARGET, target->width(), target->height());
+  if (!t) {
+    Debug::LogError(Format("Render: render texture {0} ({1}x{2}) cannot be made: {3}", target->name(), target->width(),
+                           target->height(), SDL_GetError()));
+    target->SetDeviceTexture(std::make_unique<SdlTextureCopy>(life_, nullptr, 0, target->width(), target->height()));
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  target->SetDeviceTexture(std::make_unique<SdlTextureCopy>(life_, t, 0, target->width(), target->height()));
+  // A new target starts clear.
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, t);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderTarget(renderer_, previous);
+  return t;
+}
+
+bool RenderDevice::SetTarget(RenderTexture* target) {
+  if (target && target->IsDestroyed()) target = nullptr;
+  SDL_Texture* t = nullptr;
+  if (target && !(t = PrepareTarget(target))) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    target_.reset();
+    return false;
+  }
+  if (SDL_SetRenderTarget(renderer_, t) != 0) {
+    Debug::LogError(Format("Render: cannot draw into {0}: {1}", target ? target->name() : "the screen", SDL_GetError()));
+    return false;
+  }
+  target_ = Ref<RenderTexture>(target);
+  return true;
+}
+
+int RenderDevice::targetWidth() const { return target_ ? target_->width() : width_; }
+int RenderDevice::targetHeight() const { return target_ ? target_->height() : height_; }
+
+void RenderDevice::Fill(PixelRect rect, Color color) {
+  Color32 c = Color32::From(color);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  if (rect.x <= 0 && rect.y <= 0 && rect.width >= targetWidth() && rect.height >= targetHeight()) {
+    SDL_RenderClear(renderer_);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_Rect r{rect.x, rect.y, rect.width, rect.height};
+  SDL_RenderFillRect(renderer_, &r);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void RenderDevice::SetClip(PixelRect rect) {
+  if (rect.width <= 0 || rect.height <= 0) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  SDL_Rect r{rect.x, rect.y, rect.width, rect.height};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+bool RenderDevice::DrawTriangles(Texture2D* texture, const RenderVertex* vertices, int vertexCount, const int* indices,
+                                 int indexCount) {
+  if (vertexCount <= 0 || indexCount <= 0) return true;
+  SDL_Texture* t = nullptr;
+  if (texture && !(t = Prepare(texture))) t = Prepare(errorTexture_.get());
+  ++drawCalls_;
+  return SDL_RenderGeometryRaw(renderer_, t, &vertices[0].position.x, sizeof(RenderVertex),
+                               reinterpret_cast<const SDL_Color*>(&vertices[0].color), sizeof(RenderVertex),
+                               &vertices[0].uv.x, sizeof(RenderVertex), vertexCount, indices, indexCount,
+                               sizeof(int)) == 0;
+}
+
+bool RenderDevice::ReadPixels(RenderTexture* source, PixelRect rect, std::vector<uint8_t>& out) {
+  Ref<RenderTexture> previous = target_;
+  if (source != target_.get() && !SetTarget(source)) {
+    SetTarget(previous.get());
+    return false;
+  }
+  const int h = targetHeight();
+  SDL_Rect r{rect.x, h - rect.y - rect.height, rect.width, rect.height};
+  const size_t rowBytes = static_cast<size_t>(rect.width) * 4;
+  std::vector<uint8_t> topDown(rowBytes * static_cast<size_t>(rect.height));
+  bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, topDown.data(), static_cast<int>(rowBytes)) == 0;
+  if (!ok) Debug::LogError(Format("Render: reading pixels failed: {0}", SDL_GetError()));
+  if (source != previous.get()) SetTarget(previous.get());
+  if (!ok) return false;
+  out.resize(topDown.size());
+  for (int row = 0; row < rect.height; ++row)
+    std::memcpy(&out[static_cast<size_t>(row) * rowBytes], &topDown[static_cast<size_t>(rect.height - 1 - row) * rowBytes],
+                rowBytes);
+  return true;
+}
+
+}  // namespace engine
