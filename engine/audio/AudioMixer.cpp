@@ -28,7 +28,8 @@ struct FreeAudioStream {
 using AudioStreamPtr = std::unique_ptr<SDL_AudioStream, FreeAudioStream>;
 
 // Clip frames handed to a voice's converter at a time.
-constexpr int kFeedFrames = 1024;
+// Small: SDL's converter loses samples of larger puts when it resamples.
+constexpr int kFeedFrames = 256;
 // Output frames mixed at a time on the main thread.
 constexpr int kPullFrames = 4096;
 
@@ -37,7 +38,9 @@ struct MixVoice {
   int channels = 0;    // of the clip
   int inChannels = 0;  // handed to the converter: 1 or 2
   int64_t frames = 0;
-  // Next clip frame to hand over; negative: that many frames of silence first.
+  // Clip frames of silence to hand over before the clip.
+  int64_t silence = 0;
+  // Next clip frame to hand over.
   int64_t cursor = 0;
   bool loop = false;
   bool paused = false;
@@ -53,6 +56,7 @@ struct MixCommand {
   // Start only.
   std::shared_ptr<const std::vector<float>> pcm;
   int channels = 0;
+  int64_t silence = 0;
   int64_t cursor = 0;
   AudioStreamPtr stream;
   // Start and Update.
@@ -150,13 +154,21 @@ struct AudioMixer::Impl {
         handed[id] = {src->playbackGeneration(), clip.raw()};
         continue;
       }
-      // Where this frame's block starts in the clip (see the header: the block
-      // ends where the source's clock is now).
-      const double start = static_cast<double>(src->time()) - (c.paused ? 0.0 : lead);
+      // The block ends where the source's clock is now (see the header); the
+      // clock was set `since` seconds ago at `from`: the block starts with
+      // silence until then, or further into the clip when that was earlier.
+      const double length = clip->length();
+      const double since = src->secondsSinceClockSet();
+      double from = static_cast<double>(src->time()) - since;
+      double silence = 0;
+      if (since >= lead) from += since - lead;
+      else silence = lead - since;
+      if (c.loop && length > 0) from = std::fmod(std::fmod(from, length) + length, length);
       c.kind = MixCommand::Kind::Start;
       c.pcm = clip->sharedData();
       c.channels = clip->channels();
-      c.cursor = std::llround(start * clip->frequency());
+      c.silence = std::llround(silence * clip->frequency());
+      c.cursor = std::max<int64_t>(0, std::llround(from * clip->frequency()));
       c.stream = std::move(stream);
       Send(std::move(c));
       handed[id] = {src->playbackGeneration(), clip.raw()};
@@ -198,6 +210,7 @@ struct AudioMixer::Impl {
         v.inChannels = std::min(c.channels, 2);
         v.frames = static_cast<int64_t>(c.pcm->size()) / c.channels;
         v.pcm = std::move(c.pcm);
+        v.silence = c.silence;
         v.cursor = c.cursor;
         v.stream = std::move(c.stream);
         voices[c.id] = std::move(v);
@@ -217,10 +230,10 @@ struct AudioMixer::Impl {
     feed.resize(static_cast<size_t>(kFeedFrames) * v.inChannels);
     int n = 0;
     while (n < kFeedFrames) {
-      if (v.cursor < 0) {
-        const int k = static_cast<int>(std::min<int64_t>(-v.cursor, kFeedFrames - n));
+      if (v.silence > 0) {
+        const int k = static_cast<int>(std::min<int64_t>(v.silence, kFeedFrames - n));
         std::fill_n(feed.begin() + static_cast<std::ptrdiff_t>(n) * v.inChannels, k * v.inChannels, 0.0f);
-        v.cursor += k;
+        v.silence -= k;
         n += k;
         continue;
       }

@@ -91,6 +91,10 @@ void AudioSource::Stop() {
   position_ = 0;
 }
 
+double AudioSource::secondsSinceClockSet() const {
+  return state_ == State::Playing && !RanOut() ? std::max(0.0, Now() - anchor_) : 0.0;
+}
+
 bool AudioSource::isPlaying() const { return state_ == State::Playing && !RanOut(); }
 
 float AudioSource::time() const {

@@ -85,6 +85,10 @@ class AudioSource : public Behaviour {
   // Counts the changes of playback a mixer has to follow by jumping (Play,
   // Pause, UnPause, Stop, a new clip or time); running out doesn't count.
   uint32_t playbackGeneration() const { return generation_; }
+  // Real seconds the clock has run since it was last set (by Play, UnPause,
+  // a new time, or a change of settings); 0 unless playing. time() minus
+  // this is where it was set to.
+  double secondsSinceClockSet() const;
 
  protected:
   void OnEnable() override;
