@@ -53,10 +53,10 @@ sf_count_t Tell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
 }  // namespace
 
 AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<float> data)
-    : Object(std::move(name)), channels_(std::max(channels, 0)), frequency_(std::max(frequency, 0)),
-      data_(std::move(data)) {
-  if (channels_ > 0) data_.resize(data_.size() - data_.size() % channels_);
-  else data_.clear();
+    : Object(std::move(name)), channels_(std::max(channels, 0)), frequency_(std::max(frequency, 0)) {
+  if (channels_ > 0) data.resize(data.size() - data.size() % channels_);
+  else data.clear();
+  data_ = std::make_shared<const std::vector<float>>(std::move(data));
 }
 
 float AudioClip::length() const {

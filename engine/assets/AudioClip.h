@@ -3,8 +3,11 @@
 // channel (frame 0 channel 0, frame 0 channel 1, ...).
 //
 // Ownership: the engine owns the object; holders keep a Ref. The samples are
-// the clip's own, so it outlives the bundle it came from.
+// the clip's own, so it outlives the bundle it came from; they never change
+// after construction and are shared (sharedData) with the audio mixer's
+// thread, which may go on playing them after the clip is gone.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,15 +33,16 @@ class AudioClip : public Object {
   // Length in seconds.
   float length() const;
   // Length in frames (samples per channel).
-  int samples() const { return channels_ > 0 ? static_cast<int>(data_.size() / channels_) : 0; }
+  int samples() const { return channels_ > 0 ? static_cast<int>(data_->size() / channels_) : 0; }
   int channels() const { return channels_; }
   int frequency() const { return frequency_; }
-  const std::vector<float>& data() const { return data_; }
+  const std::vector<float>& data() const { return *data_; }
+  const std::shared_ptr<const std::vector<float>>& sharedData() const { return data_; }
 
  private:
   int channels_;
   int frequency_;
-  std::vector<float> data_;
+  std::shared_ptr<const std::vector<float>> data_;
 };
 
 }  // namespace engine

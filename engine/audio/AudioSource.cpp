@@ -51,6 +51,7 @@ void AudioSource::Settle() {
 }
 
 void AudioSource::set_clip(Ref<AudioClip> clip) {
+  ++generation_;
   clip_ = std::move(clip);
   state_ = State::Stopped;
   position_ = 0;
@@ -64,6 +65,7 @@ void AudioSource::Play() {
   if (!clip_) return;
   // A position set while stopped is where playing starts; otherwise the start.
   const double from = state_ == State::Stopped && !RanOut() ? std::min(position_, Length()) : 0.0;
+  ++generation_;
   state_ = State::Playing;
   position_ = from;
   anchor_ = Now();
@@ -72,18 +74,25 @@ void AudioSource::Play() {
 void AudioSource::Pause() {
   Settle();
   if (state_ != State::Playing) return;
+  ++generation_;
   state_ = State::Paused;
 }
 
 void AudioSource::UnPause() {
   if (state_ != State::Paused) return;
+  ++generation_;
   state_ = State::Playing;
   anchor_ = Now();
 }
 
 void AudioSource::Stop() {
+  ++generation_;
   state_ = State::Stopped;
   position_ = 0;
+}
+
+double AudioSource::secondsSinceClockSet() const {
+  return state_ == State::Playing && !RanOut() ? std::max(0.0, Now() - anchor_) : 0.0;
 }
 
 bool AudioSource::isPlaying() const { return state_ == State::Playing && !RanOut(); }
@@ -101,6 +110,7 @@ void AudioSource::set_time(float seconds) {
   const double len = Length();
   double p = std::isnan(seconds) ? 0.0 : std::clamp(static_cast<double>(seconds), 0.0, len);
   position_ = p;
+  ++generation_;
   if (state_ == State::Playing) anchor_ = Now();
 }
 
@@ -128,7 +138,19 @@ float AudioSource::DistanceGain(float distance) const {
 float AudioSource::audibleVolume() const {
   if (!isPlaying()) return 0.0f;
   GameObject* go = gameObject();
-  const AudioListener* listener = AudioListener::Active(go ? go->world() : nullptr);
+  return VolumeFor(AudioListener::Active(go ? go->world() : nullptr));
+}
+
+float AudioSource::Pan(const AudioListener* listener) const {
+  if (!listener || spatialBlend_ <= 0) return 0.0f;
+  const Transform* ear = listener->transform();
+  const Vector3 rel = ear->rotation().Inverse() * (transform()->position() - ear->position());
+  const float d = rel.magnitude();
+  if (!(d > 0)) return 0.0f;
+  return std::clamp(rel.x / d, -1.0f, 1.0f) * spatialBlend_;
+}
+
+float AudioSource::VolumeFor(const AudioListener* listener) const {
   if (!listener) return 0.0f;
   float gain = 1.0f;
   if (spatialBlend_ > 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // AudioSource: plays an AudioClip from its object's position (`engine.AudioSource`
-// for scripts). Nothing reaches a sound device: this is a stand-in with an
-// exact clock, so what a player would hear is known frame by frame.
+// for scripts). The source keeps an exact clock, so what a player hears is
+// known frame by frame; the world's AudioMixer follows that clock and makes
+// the sound when an output is open.
 //
 // Clock: the playback position advances with the world's unscaled time (sound
 // doesn't slow down with the time scale), as whole frames: a clip started in
@@ -22,12 +23,18 @@
 // (Linear: straight down to nothing at `maxDistance`; Logarithmic: as
 // minDistance / distance, held from `maxDistance` on). `audibleVolume` is the
 // result, 0 while not playing or when no listener hears the world.
+// Pan: the positional part also moves the sound towards the ear on the
+// side of the listener it is on (Pan).
 //
 // Ownership: a component; the engine owns it. The clip is held by a Ref.
+#include <cstdint>
+
 #include "engine/assets/AudioClip.h"
 #include "engine/scene/Behaviour.h"
 
 namespace engine {
+
+class AudioListener;
 
 enum class AudioRolloffMode { Logarithmic = 0, Linear = 1 };
 
@@ -67,6 +74,21 @@ class AudioSource : public Behaviour {
   float DistanceGain(float distance) const;
   // What the active listener hears of this source now (0..1).
   float audibleVolume() const;
+  // The loudness `listener` hears while this plays (0 without a listener),
+  // playing or not.
+  float VolumeFor(const AudioListener* listener) const;
+  // Left (-1) to right (+1) as `listener` hears it: the sideways share of the
+  // direction from the listener (along its own right axis), times
+  // spatialBlend; 0 without a listener or at its very position.
+  float Pan(const AudioListener* listener) const;
+
+  // Counts the changes of playback a mixer has to follow by jumping (Play,
+  // Pause, UnPause, Stop, a new clip or time); running out doesn't count.
+  uint32_t playbackGeneration() const { return generation_; }
+  // Real seconds the clock has run since it was last set (by Play, UnPause,
+  // a new time, or a change of settings); 0 unless playing. time() minus
+  // this is where it was set to.
+  double secondsSinceClockSet() const;
 
  protected:
   void OnEnable() override;
@@ -95,6 +117,7 @@ class AudioSource : public Behaviour {
   float minDistance_ = 1;
   float maxDistance_ = 500;
   AudioRolloffMode rolloffMode_ = AudioRolloffMode::Logarithmic;
+  uint32_t generation_ = 0;
 };
 
 }  // namespace engine

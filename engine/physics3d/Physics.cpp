@@ -1,5 +1,6 @@
 #include "engine/physics3d/Physics.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/reflect/ClassBuilder.h"
@@ -30,6 +31,20 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
   return found;
 }
 
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask) {
+  std::vector<RaycastHit> hits;
+  World* world = World::Current();
+  if (!world) return hits;
+  for (Collider* c : world->FindObjectsOfType<Collider>(false)) {
+    if (!c->enabled() || !c->gameObject() || !InMask(c->gameObject()->layer(), layerMask)) continue;
+    RaycastHit h;
+    if (c->Raycast(ray, h, maxDistance)) hits.push_back(std::move(h));
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
 bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask) {
   RaycastHit ignored;
   return Raycast(ray, ignored, maxDistance, layerMask);
@@ -57,5 +72,10 @@ TOLVA_REFLECT {
                       return Physics::Raycast(origin, direction, hit, maxDistance, layerMask);
                     },
                     {"origin", "direction", "hitInfo", Arg("maxDistance", Physics::kInfinity),
-                     Arg("layerMask", Physics::DefaultRaycastLayers)});
+                     Arg("layerMask", Physics::DefaultRaycastLayers)})
+      .StaticMethod("RaycastAll",
+                    [](const Ray& ray, float maxDistance, int layerMask) {
+                      return Physics::RaycastAll(ray, maxDistance, layerMask);
+                    },
+                    {"ray", Arg("maxDistance", Physics::kInfinity), Arg("layerMask", Physics::DefaultRaycastLayers)});
 }

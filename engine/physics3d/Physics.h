@@ -7,7 +7,9 @@
 // nearest hit no further than `maxDistance` (ties go to the first collider in
 // hierarchy order). The default mask leaves out the "Ignore Raycast" layer
 // (2). A zero direction, a negative or NaN distance, or no world hits nothing.
+// RaycastAll reports every hit, nearest first (ties in hierarchy order).
 #include <limits>
+#include <vector>
 
 #include "engine/physics3d/Ray.h"
 #include "engine/physics3d/RaycastHit.h"
@@ -24,6 +26,8 @@ class Physics {
   static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
                       int layerMask = DefaultRaycastLayers);
   static bool Raycast(const Ray& ray, float maxDistance = kInfinity, int layerMask = DefaultRaycastLayers);
+  static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
+                                            int layerMask = DefaultRaycastLayers);
   static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = kInfinity,
                       int layerMask = DefaultRaycastLayers) {
     return Raycast(Ray(origin, direction), hit, maxDistance, layerMask);

@@ -16,13 +16,15 @@
 //  1. time advances (scaled and unscaled);
 //  2. fixed steps of fixedDeltaTime accumulate: FixedUpdate of every enabled behaviour
 //     (at most maximumDeltaTime of steps per frame, see Time.h);
-//  3. queued input and messages are delivered (posted work, platform messages, worker-thread log events);
+//  3. queued input and messages are delivered (window input: keys, pointer events,
+//     focus and pause; posted work, platform messages, worker-thread log events);
 //  4. Start of behaviours that have not started;
 //  5. Update;
 //  6. routines resume (next frame, seconds, conditions, routines, operations);
 //  7. LateUpdate;
 //  8. OnGUI, rendering (every camera by depth, then the screen overlay),
-//     end-of-frame routine waits, presenting the frame, then deferred destroys.
+//     end-of-frame routine waits, presenting the frame, then deferred destroys;
+//     then the sound mixer is handed what the sources play.
 // Hooks run in the order the behaviours were added. A hook that throws is
 // logged as an exception; the frame goes on. A behaviour added during a frame
 // starts in the next frame. Objects destroyed with Destroy() stay usable

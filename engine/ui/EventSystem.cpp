@@ -1,5 +1,8 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/world/World.h"
 
@@ -25,6 +28,34 @@ void EventSystem::SetSelectedGameObject(GameObject* go) {
   if (selected_.get() == go) return;
   selected_ = go;
   if (go) Execute<ISelectHandler>(go, selectData_, &ISelectHandler::OnSelect);
+}
+
+void EventSystem::RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& results) const {
+  results.clear();
+  World* w = gameObject() ? gameObject()->world() : nullptr;
+  if (!w) return;
+  for (BaseRaycaster* r : w->FindObjectsOfType<BaseRaycaster>(false))
+    if (r->isActiveAndEnabled()) r->Raycast(screenPosition, results);
+  // Stable: equal results keep the raycasters' hierarchy order and their own order.
+  std::stable_sort(results.begin(), results.end(), [](const RaycastResult& a, const RaycastResult& b) {
+    const int sa = a.module ? a.module->sortOrderPriority() : INT_MIN;
+    const int sb = b.module ? b.module->sortOrderPriority() : INT_MIN;
+    if (sa != sb) return sa > sb;
+    const int ra = a.module ? a.module->renderOrderPriority() : INT_MIN;
+    const int rb = b.module ? b.module->renderOrderPriority() : INT_MIN;
+    if (ra != rb) return ra > rb;
+    if (a.sortingLayer != b.sortingLayer) return a.sortingLayer > b.sortingLayer;
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.distance < b.distance;
+  });
+  std::erase_if(results, [](const RaycastResult& r) { return !r.gameObject; });
+}
+
+GameObject* EventSystem::RaycastTopmost(Vector2 screenPosition) const {
+  std::vector<RaycastResult> results;
+  RaycastAll(screenPosition, results);
+  return results.empty() ? nullptr : results.front().gameObject.get();
 }
 
 const PointerEventData* EventSystem::GetPointerData(int pointerId) const {
@@ -176,5 +207,12 @@ TOLVA_REFLECT {
       .StaticProperty("current", [] { return EventSystem::current(); })
       .Property("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::set_pixelDragThreshold)
       .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
-      .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject, {"selected"});
+      .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject, {"selected"})
+      .Method("RaycastAll",
+              [](const EventSystem& es, Vector2 position) {
+                std::vector<RaycastResult> results;
+                es.RaycastAll(position, results);
+                return results;
+              },
+              {"position"});
 }

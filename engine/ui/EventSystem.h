@@ -27,12 +27,17 @@
 // While an object is selected it gets an update-selected event in step 3 of
 // every frame; SetSelectedGameObject sends the select event at once.
 //
+// Raycasts: RaycastAll asks every active and enabled raycaster of the
+// system's world what lies under a screen point, topmost first (see
+// BaseRaycaster); the input system names the first as the target.
+//
 // EventSystem::current() is the first active and enabled one of the current world.
 #include <map>
 #include <vector>
 
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/BaseRaycaster.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/PointerEventData.h"
 
@@ -54,6 +59,11 @@ class EventSystem : public Behaviour {
   void PointerUp(GameObject* target, Vector2 position, int pointerId = 0);
   // A press and release at one place (down, then up, in the same frame).
   void Click(GameObject* target, Vector2 position, int pointerId = 0);
+
+  // Everything under `screenPosition`, topmost first (replaces `results`).
+  void RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& results) const;
+  // The topmost object under `screenPosition`; null over nothing.
+  GameObject* RaycastTopmost(Vector2 screenPosition) const;
 
   // The pointer's record as of the last processed input; null if never seen.
   const PointerEventData* GetPointerData(int pointerId) const;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/audio/AudioMixer.h"
+#include "engine/input/InputSystem.h"
 #include "engine/log/Debug.h"
 
 namespace engine {
@@ -14,13 +16,19 @@ World* g_current = nullptr;
 
 World* World::Current() { return g_current; }
 
-World::World() : previous_(g_current), lastRealFrame_(std::chrono::steady_clock::now()) {
+World::World()
+    : previous_(g_current),
+      lastRealFrame_(std::chrono::steady_clock::now()),
+      input_(std::make_unique<InputSystem>(*this)),
+      audio_(std::make_unique<AudioMixer>(*this)) {
   g_current = this;
   LogHub::Get().SetMainThread(std::this_thread::get_id());
 }
 
 World::~World() {
   tearingDown_ = true;
+  // First, so no device thread mixes while the objects go and a WAV is finished.
+  audio_->Close();
   routines_.StopEverything();
   // Children die with their roots; copy first since destroying edits the list.
   auto roots = roots_;
@@ -66,7 +74,9 @@ void World::Step(double dt) {
   time_.Advance(dt);
   // 2. fixed steps
   RunFixedSteps();
-  // 3. input, messages, posted work
+  // 3. input, messages, posted work (the input's pointer events are posted,
+  // so they are delivered in this same step)
+  input_->ProcessFrame();
   LogHub::Get().DeliverQueued();
   DeliverPosted();
   // 4. first-frame hooks
@@ -84,6 +94,7 @@ void World::Step(double dt) {
   if (present_) InvokeGuarded("Presenting", nullptr, present_);
   ProcessDestroys();
   std::erase_if(behaviours_, [](const Ref<Behaviour>& b) { return b->IsDestroyed(); });
+  audio_->EndFrame();
   g_current = saved;
 }
 

@@ -7,7 +7,12 @@
 // static facades (Time, Application, GameObject::Find, Object::Destroy) use.
 // Tests build a fresh world per test and step it with a fixed time step; the
 // host runs one in real time at the application's target frame rate.
-// Destroying a world destroys all of its objects and stops its routines.
+// Destroying a world closes its sound output, destroys all of its objects
+// and stops its routines.
+//
+// Input and sound: the world owns an InputSystem (the window back end hands
+// it every SDL event; applied in step 3) and an AudioMixer (handed the
+// sources' state in step 8; silent until an output is opened).
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -26,6 +31,9 @@
 
 namespace engine {
 
+class AudioMixer;
+class InputSystem;
+
 class World {
  public:
   World();
@@ -41,6 +49,8 @@ class World {
   TimeState& time() { return time_; }
   ApplicationState& app() { return app_; }
   RoutineScheduler& routines() { return routines_; }
+  InputSystem& input() { return *input_; }
+  AudioMixer& audio() { return *audio_; }
 
   // Runs one frame whose real step is `dt` seconds (the deterministic clock).
   void Step(double dt = 1.0 / 60.0);
@@ -133,6 +143,8 @@ class World {
   std::function<void()> present_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::shared_ptr<void>> serviceOrder_;
+  std::unique_ptr<InputSystem> input_;
+  std::unique_ptr<AudioMixer> audio_;
 };
 
 // Runs a hook and logs what it throws, so one faulty hook can't stop the frame.

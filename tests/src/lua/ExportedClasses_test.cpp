@@ -1,10 +1,12 @@
 // The program classes the scripts expect to reach, checked by their global
 // path in a fresh Lua environment. Classes that are not written yet stay in
 // the table marked later, so the list is complete and they show as skipped.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/input/InputSystem.h"
 #include "engine/world/World.h"
 #include "src/lua/binding/LuaEnv.h"
 #include "tests/support/LogCapture.h"
@@ -103,6 +105,32 @@ TEST(ExportedClassMembers, ScriptsSeeTheDescribedMembers) {
   ASSERT_EQ(r.values.size(), 5u);
   EXPECT_EQ(r.values[0].ToString(), "http://127.0.0.1/res/");
   for (size_t i = 1; i < 5; ++i) EXPECT_TRUE(r.values[i].AsBool()) << i;
+}
+
+TEST(ExportedClassMembers, ScriptsReadTheKeyStateThroughInput) {
+  engine::World world;
+  LuaEnv env;
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_LEFT;
+  world.input().Feed(e);
+  e.key.keysym.sym = SDLK_SPACE;
+  world.input().Feed(e);
+  world.Step();
+  LuaCallResult r = env.DoString(
+      "local I, K = engine.Input, engine.KeyCode\n"
+      "return I.GetKey(K.Space), I.GetKeyDown(K.LeftArrow), I.GetKey(K.A), I.GetButtonDown('Jump'),\n"
+      "  I.GetAxisRaw('Horizontal'), I.mousePosition.x, K.Mouse0",
+      "input");
+  ASSERT_TRUE(r.ok) << r.error.Text();
+  ASSERT_EQ(r.values.size(), 7u);
+  EXPECT_TRUE(r.values[0].AsBool());
+  EXPECT_TRUE(r.values[1].AsBool());
+  EXPECT_FALSE(r.values[2].AsBool());
+  EXPECT_TRUE(r.values[3].AsBool());
+  EXPECT_EQ(r.values[4].ToString(), "-1");
+  EXPECT_EQ(r.values[5].ToString(), "0");
+  EXPECT_EQ(r.values[6].ToString(), "323");
 }
 
 // nil reaches every reference parameter (as null, or as the empty text or
