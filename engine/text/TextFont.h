@@ -4,8 +4,8 @@
 // earlier ones lack (a CJK face first, a Latin face with more symbols
 // after it). A character no face holds is drawn as a replacement box.
 //
-// `syntheticBold` marks a family whose file is a regular weight standing in
-// for a bold one; every run in that family is emboldened.
+// `syntheticBold` marks a family whose primary file is a regular weight
+// standing in for a bold one; glyphs from that face are always emboldened.
 //
 // Ownership: shared (std::shared_ptr), faces shared with other fonts.
 #include <cstdint>

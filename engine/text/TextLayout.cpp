@@ -35,7 +35,14 @@ struct LayoutCell {
   float kern = 0;  // against the previous cell, when both are glyphs of the same face, size and style
 };
 
-uint8_t ColorByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// The run's style on one face: a regular face standing in for a bold one is emboldened.
+GlyphStyle TextFaceStyle(const LayoutRunInfo& info, const FontFace& face) {
+  GlyphStyle style = info.style;
+  if (info.font->syntheticBold() && &face == info.font->primary()) style.bold = true;
+  return style;
+}
+
+uint8_t TextColorByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // Spaces that end a word for wrapping (not the no-break ones).
 bool IsBreakingSpace(char32_t c) {
@@ -118,15 +125,15 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
       continue;
     }
     info.size = FontFace::ClampPixelSize(run.style.size);
-    info.style = GlyphStyle{run.style.bold || info.font->syntheticBold(), run.style.italic};
+    info.style = GlyphStyle{run.style.bold, run.style.italic};
     info.metrics = info.font->Metrics(info.size);
-    info.r = ColorByte(run.style.color.r);
-    info.g = ColorByte(run.style.color.g);
-    info.b = ColorByte(run.style.color.b);
-    info.a = ColorByte(run.style.color.a);
+    info.r = TextColorByte(run.style.color.r);
+    info.g = TextColorByte(run.style.color.g);
+    info.b = TextColorByte(run.style.color.b);
+    info.a = TextColorByte(run.style.color.a);
     info.spaceAdvance = static_cast<float>(info.size) / 4.0f;
     if (TextFont::Resolved space = info.font->Resolve(U' '); space.face)
-      if (const CachedGlyph* g = cache.Get(*space.face, space.glyph, info.size, info.style))
+      if (const CachedGlyph* g = cache.Get(*space.face, space.glyph, info.size, TextFaceStyle(info, *space.face)))
         info.spaceAdvance = g->advance;
 
     size_t i = 0;
@@ -155,7 +162,7 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
         for (const auto& face : info.font->faces()) {
           const uint32_t index = face->GlyphIndex(c);
           if (index == 0) continue;
-          if (const CachedGlyph* g = cache.Get(*face, index, info.size, info.style)) {
+          if (const CachedGlyph* g = cache.Get(*face, index, info.size, TextFaceStyle(info, *face))) {
             cell.glyph = g;
             cell.face = face.get();
             cell.glyphIndex = index;
@@ -167,7 +174,7 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
           if (cell.kind == LayoutCellKind::Space) {
             cell.advance = info.spaceAdvance;
           } else {
-            cell.glyph = &cache.Replacement(info.size, info.metrics, info.style);
+            cell.glyph = &cache.Replacement(info.size, info.metrics, TextFaceStyle(info, *info.font->primary()));
             cell.advance = cell.glyph->advance;
             cell.replacement = true;
             ++out.replacements;
