@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SummaryReporter.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/text/GlyphCache.h"
 #include "engine/text/TextLayout.h"
@@ -132,20 +133,6 @@ void BM_GlyphCacheWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_GlyphCacheWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's mean real time per iteration for the summary.
-class TextSummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
-      seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +143,7 @@ int main(int argc, char** argv) {
   if (!g_font) return 1;  // the library said which files it looked for
   MakeText();
 
-  TextSummaryReporter reporter;
+  SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
