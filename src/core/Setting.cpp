@@ -7,9 +7,10 @@
 
 namespace {
 
-enum Key { kServerResourceAddr, kReportErrorUrl, kAppAddr, kLoginUrl, kServerListUrl, kNotifyUrl, kNotifyUrl1, kCount };
+enum Key { kServerResourceAddr, kReportErrorUrl, kAppAddr, kLoginUrl, kServerListUrl, kNotifyUrl, kNotifyUrl1, kPhotoFolder, kCount };
 
 struct Values {
+  Values() { value[kPhotoFolder] = "/mnt/sdcard/DCIM/morvex"; }
   std::mutex mutex;
   std::string value[kCount];
 };
@@ -56,6 +57,8 @@ std::string Setting::NOTIFY_URL() { return Get(kNotifyUrl); }
 void Setting::SetNOTIFY_URL(std::string value) { Set(kNotifyUrl, std::move(value)); }
 std::string Setting::NOTIFY_URL1() { return Get(kNotifyUrl1); }
 void Setting::SetNOTIFY_URL1(std::string value) { Set(kNotifyUrl1, std::move(value)); }
+std::string Setting::PHOTO_FOLDER() { return Get(kPhotoFolder); }
+void Setting::SetPHOTO_FOLDER(std::string value) { Set(kPhotoFolder, std::move(value)); }
 
 // Script description: every value is a static property; START_UP_URL is fixed.
 #include "engine/reflect/ClassBuilder.h"

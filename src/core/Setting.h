@@ -4,7 +4,9 @@
 // Every value is a string, empty at process start and not persisted. Each one
 // has a static getter named after it and a setter "Set" + name, the pair that
 // the script export binds as a static property. START_UP_URL is fixed at
-// build time and has no setter.
+// build time and has no setter. PHOTO_FOLDER is the one value with a default
+// and the one the scripts don't see: where the host keeps photos is its
+// choice, not the game's.
 //
 // Values are read by copy under a lock, because the error-report upload may
 // read REPORT_ERROR_URL off the main thread while a script sets it.
@@ -35,4 +37,7 @@ class Setting {
   static void SetNOTIFY_URL(std::string value);
   static std::string NOTIFY_URL1();
   static void SetNOTIFY_URL1(std::string value);
+  // Where LuaHelper.SaveToFile writes captures; "/mnt/sdcard/DCIM/morvex" until set.
+  static std::string PHOTO_FOLDER();
+  static void SetPHOTO_FOLDER(std::string value);
 };

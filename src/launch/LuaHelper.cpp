@@ -35,6 +35,7 @@
 #include "src/core/CoroutineSystem.h"
 #include "src/core/Setting.h"
 #include "src/lua/LuaManager.h"
+#include "src/launch/CameraCapture.h"
 #include "src/lua/UIEventListener.h"
 #include "src/platform/GameUtility.h"
 #include "src/platform/Md5.h"
@@ -243,7 +244,7 @@ engine::Ref<engine::Texture2D> LuaHelper::ScaleTexture(engine::Texture2D* source
       static_cast<uint64_t>(targetWidth) * static_cast<uint64_t>(targetHeight) > engine::Texture2D::kMaxPixels)
     throw ReflectError("LuaHelper.ScaleTexture: the target size " + std::to_string(targetWidth) + "x" +
                        std::to_string(targetHeight) + " is out of range");
-  auto result = engine::MakeRef<engine::Texture2D>(targetWidth, targetHeight);
+  auto result = engine::MakeRef<engine::Texture2D>(targetWidth, targetHeight, source->format());
   for (int y = 0; y < targetHeight; ++y)
     for (int x = 0; x < targetWidth; ++x)
       result->SetPixel(x, y,
@@ -252,6 +253,20 @@ engine::Ref<engine::Texture2D> LuaHelper::ScaleTexture(engine::Texture2D* source
   result->Apply();
   return result;
 }
+
+engine::Ref<engine::Texture2D> LuaHelper::CaptureCamera(int /*cutx*/, int /*cuty*/, float camoffsetx,
+                                                        float cammoffsety, int finalwidth, int finalheight,
+                                                        const std::string& /*foldername*/) {
+  return CameraCapture::CaptureStage(camoffsetx, cammoffsety, finalwidth, finalheight);
+}
+
+engine::Ref<engine::Texture2D> LuaHelper::CaptureTvCamera(int cutx, int cuty, float camoffsetx, float cammoffsety,
+                                                          int finalwidth, int finalheight,
+                                                          const std::string& /*foldername*/, engine::Camera* camera) {
+  return CameraCapture::CaptureTv(camera, cutx, cuty, camoffsetx, cammoffsety, finalwidth, finalheight);
+}
+
+void LuaHelper::SaveToFile(engine::Texture2D* texture) { CameraCapture::Save(texture); }
 
 bool LuaHelper::DelByPath(const std::string& path) {
   if (engine::Application::dataPath().empty()) {
@@ -450,7 +465,12 @@ TOLVA_REFLECT {
                       return bytes ? ValueTraits<std::vector<uint8_t>>::To(*bytes) : Value();
                     },
                     {"zippedText"})
+      .StaticMethod("CaptureCamera", &H::CaptureCamera,
+                    {"cutx", "cuty", "camoffsetx", "cammoffsety", "finalwidth", "finalheight", "foldername"})
+      .StaticMethod("CaptureTvCamera", &H::CaptureTvCamera,
+                    {"cutx", "cuty", "camoffsetx", "cammoffsety", "finalwidth", "finalheight", "foldername", "camera"})
       .StaticMethod("ScaleTexture", &H::ScaleTexture, {"source", "targetWidth", "targetHeight"})
+      .StaticMethod("SaveToFile", &H::SaveToFile, {"texture"})
       .StaticMethod("DelByPath", &H::DelByPath, {"path"})
       .StaticMethod("setResUrl", &H::setResUrl, {"url"})
       .StaticMethod("getResUrl", &H::getResUrl)

@@ -5,8 +5,9 @@
 // Scene helpers: angles are in degrees. The position, rotation, scale and
 // screen helpers do nothing (or give their neutral result) for a missing or
 // destroyed object. SetLocalPosition, GetPos, AddMissingComponent, the
-// button hooks and ScaleTexture throw engine::ReflectError for a missing
-// argument, which reaches the calling script as a Lua error.
+// button hooks, the captures, ScaleTexture and SaveToFile throw
+// engine::ReflectError for a missing argument, which reaches the calling
+// script as a Lua error.
 //
 // Typed containers and delegates: scripts can't make typed arrays, lists,
 // dictionaries or delegates themselves, so the factories here make them (see
@@ -96,9 +97,22 @@ class LuaHelper {
   static std::optional<std::vector<uint8_t>> UnZipToBytes(const std::string& zippedText);
 
   // ---- textures and files --------------------------------------------------
-  // A new texture of the target size (1..Texture2D::kMaxSide on each side),
-  // each pixel the bilinear sample of the source at (x / width, y / height).
+  // Captures of the game view; see CameraCapture.h. CaptureCamera draws the
+  // camera of "Stage Camera" (cutx, cuty and foldername are not used);
+  // CaptureTvCamera draws `camera` over cutx x cuty pixels (foldername is not
+  // used). Both give a texture of finalwidth x finalheight.
+  static engine::Ref<engine::Texture2D> CaptureCamera(int cutx, int cuty, float camoffsetx, float cammoffsety,
+                                                      int finalwidth, int finalheight, const std::string& foldername);
+  static engine::Ref<engine::Texture2D> CaptureTvCamera(int cutx, int cuty, float camoffsetx, float cammoffsety,
+                                                        int finalwidth, int finalheight, const std::string& foldername,
+                                                        engine::Camera* camera);
+  // A new texture of the target size (1..Texture2D::kMaxSide on each side)
+  // and the source's format, each pixel the bilinear sample of the source at
+  // (x / width, y / height).
   static engine::Ref<engine::Texture2D> ScaleTexture(engine::Texture2D* source, int targetWidth, int targetHeight);
+  // Writes the texture as a PNG into the photo folder (Setting::PHOTO_FOLDER)
+  // and has the media scanner index it.
+  static void SaveToFile(engine::Texture2D* texture);
   // Deletes dataPath + "/AssetsPackage/" + path. A path that could leave that
   // folder is refused with an error line; a missing file logs
   // "本地路径文件不存在 ：" + the full path. True if a file was deleted.

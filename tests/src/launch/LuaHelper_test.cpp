@@ -304,6 +304,13 @@ TEST(LuaHelperTexture, ScalesByBilinearSamplesAndRefusesBadSizes) {
   for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 4}, {4, -1}, {Texture2D::kMaxSide + 1, 1}})
     EXPECT_THROW(LuaHelper::ScaleTexture(source.get(), w, h), engine::ReflectError) << w << "x" << h;
   EXPECT_THROW(LuaHelper::ScaleTexture(nullptr, 4, 4), engine::ReflectError);
+
+  // The result keeps the source's pixel format.
+  Ref<Texture2D> coarse = MakeRef<Texture2D>(1, 1, engine::TextureFormat::RGBA4444);
+  coarse->SetPixel(0, 0, Color(0.5f, 0.5f, 0.5f, 1));
+  Ref<Texture2D> coarseScaled = LuaHelper::ScaleTexture(coarse.get(), 3, 3);
+  EXPECT_EQ(coarseScaled->format(), engine::TextureFormat::RGBA4444);
+  EXPECT_EQ(LuaHelper::ScaleTexture(source.get(), 1, 1)->format(), source->format());
 }
 
 TEST(LuaHelperFiles, DelByPathDeletesInsideTheResourceFolderOnly) {
