@@ -41,8 +41,10 @@
 #include "host/tools/ContentServer.h"
 #include "host/tools/RunOptions.h"
 #include "host/tools/TerminalConsole.h"
+#include "src/core/Setting.h"
 #include "src/lua/LuaDeadline.h"
 #include "src/sdk/desktop/LittleGameHelperStandIn.h"
+#include "src/sdk/desktop/MediaScannerStandIn.h"
 #include "src/update/ResMapSignature.h"
 #include "tolva/BuildConfig.h"
 
@@ -305,8 +307,11 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
     engine::World world;
     UseAppFolders(app.string(), data.string());
     engine::Screen::SetResolution(kScreenWidth, kScreenHeight);
-    // The scripts' SDK calls reach desktop stand-ins of the phone's helper classes.
+    // The scripts' SDK calls reach desktop stand-ins of the phone's helper
+    // classes and media scanner; saved photos go below the data folder.
     RegisterLittleGameHelperStandIns(engine::JavaBridge::Of(world));
+    RegisterMediaScannerStandIns(engine::JavaBridge::Of(world));
+    Setting::SetPHOTO_FOLDER((data / "photos").string());
     if (!engine::PlayerPrefs::Open(data.string())) {
       error = "cannot open the preferences in " + data.string();
     } else if (!engine::SceneManager::LoadSceneListFile(sceneList.string()) ||
