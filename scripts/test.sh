@@ -5,6 +5,6 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/install-deps.sh"
-bash "$ROOT/scripts/build.sh" "$ROOT/build" -DTOLVA_TESTS=ON -DTOLVA_WERROR=ON -DTOLVA_UNITY=ON \
+bash "$ROOT/scripts/build.sh" "$ROOT/build" -DTOLVA_TESTS=ON -DTOLVA_WERROR=ON -DTOLVA_BATCH=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"

@@ -547,7 +547,7 @@ class EnumBuilder {
 #define TOLVA_REFLECT_CAT2(a, b) a##b
 #define TOLVA_REFLECT_CAT(a, b) TOLVA_REFLECT_CAT2(a, b)
 // A registration block, run once at static initialisation. Numbered by a
-// counter, not the line, so several files can share one unity source.
+// counter, not the line, so several files can be compiled as one batch.
 #define TOLVA_REFLECT TOLVA_REFLECT_AT(__COUNTER__)
 #define TOLVA_REFLECT_AT(id)                                                      \
   static void TOLVA_REFLECT_CAT(tolvaReflect_, id)();                           \
