@@ -111,7 +111,7 @@ class WindowDevice final : public RenderDevice {
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   bool Open(int width, int height, const std::string& title, bool vsync, std::string& error) {
-    SystemLibraryAllocations systemLibraries;
+    [[maybe_unused]] SystemLibraryAllocations systemLibraries;
     // The host owns the process's signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a display server gives a window someone can see: without one, SDL
