@@ -51,7 +51,7 @@ class UniqueFd {
   }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
+  int fd() const { return fd_; }
   void Reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -312,7 +312,7 @@ void ContentServer::Impl::Get(const httplib::Request& req, httplib::Response& re
 
   auto file = std::make_shared<UniqueFd>(::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat st {};
-  if (file->get() < 0 || ::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (file->fd() < 0 || ::fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Logger::LogError("ContentServer: cannot read {0}: {1}", real.string(), std::strerror(errno));
     return Answer(res, 500, "Internal Server Error");
   }
@@ -328,7 +328,7 @@ void ContentServer::Impl::Get(const httplib::Request& req, httplib::Response& re
   res.set_content_provider(size, ContentType(rel),
                            [file, buffer](size_t offset, size_t length, httplib::DataSink& sink) {
                              buffer->resize(kChunk);
-                             const ssize_t n = ReadAt(file->get(), buffer->data(), std::min(length, kChunk),
+                             const ssize_t n = ReadAt(file->fd(), buffer->data(), std::min(length, kChunk),
                                                       static_cast<off_t>(offset));
                              // A file cut shorter while it is sent ends the answer early.
                              if (n <= 0) return false;
@@ -342,7 +342,7 @@ void ContentServer::Impl::Post(const httplib::Request&, httplib::Response& res, 
   // nothing left behind), and joins the log only once it is whole and within the cap.
   std::string scratchName = (root / ".report-XXXXXX").string();
   UniqueFd scratch(::mkostemp(scratchName.data(), O_CLOEXEC));
-  if (scratch.get() < 0) {
+  if (scratch.fd() < 0) {
     Logger::LogError("ContentServer: cannot take a report in {0}: {1}", root.string(), std::strerror(errno));
     if (conn) conn->MustClose();
     return Answer(res, 500, "Internal Server Error");
@@ -356,7 +356,7 @@ void ContentServer::Impl::Post(const httplib::Request&, httplib::Response& res, 
       tooLarge = true;
       return false;
     }
-    if (engine::WriteFully(scratch.get(), data, n)) {
+    if (engine::WriteFully(scratch.fd(), data, n)) {
       writeFailed = true;
       return false;
     }
@@ -379,7 +379,7 @@ void ContentServer::Impl::Post(const httplib::Request&, httplib::Response& res, 
   }
 
   std::string error;
-  if (!AppendReport(scratch.get(), size, error)) {
+  if (!AppendReport(scratch.fd(), size, error)) {
     Logger::LogError("ContentServer: cannot append a report to {0}: {1}", (root / ReportLogName).string(), error);
     return Answer(res, 500, "Internal Server Error");
   }
@@ -396,7 +396,7 @@ bool ContentServer::Impl::AppendReport(int scratch, uint64_t size, std::string& 
   auto openLog = [&] { return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644); };
   UniqueFd log(openLog());
   struct stat st {};
-  if (log.get() < 0 || ::fstat(log.get(), &st) != 0) {
+  if (log.fd() < 0 || ::fstat(log.fd(), &st) != 0) {
     error = std::strerror(errno);
     return false;
   }
@@ -412,7 +412,7 @@ bool ContentServer::Impl::AppendReport(int scratch, uint64_t size, std::string& 
                 OldReportLogName);
     log.Reset(openLog());
     before = 0;
-    if (log.get() < 0) {
+    if (log.fd() < 0) {
       error = std::strerror(errno);
       return false;
     }
@@ -422,13 +422,13 @@ bool ContentServer::Impl::AppendReport(int scratch, uint64_t size, std::string& 
   for (uint64_t at = 0; ok && at < size;) {
     const ssize_t n = ReadAt(scratch, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, size - at)),
                              static_cast<off_t>(at));
-    ok = n > 0 && !engine::WriteFully(log.get(), buf.data(), static_cast<size_t>(n));
+    ok = n > 0 && !engine::WriteFully(log.fd(), buf.data(), static_cast<size_t>(n));
     at += n > 0 ? static_cast<uint64_t>(n) : 0;
   }
-  ok = ok && !engine::WriteFully(log.get(), "\n", 1);
+  ok = ok && !engine::WriteFully(log.fd(), "\n", 1);
   if (!ok) {
     error = std::strerror(errno);
-    if (::ftruncate(log.get(), static_cast<off_t>(before)) != 0) {
+    if (::ftruncate(log.fd(), static_cast<off_t>(before)) != 0) {
       // Nothing more can be done; the error above is what gets reported.
     }
     return false;

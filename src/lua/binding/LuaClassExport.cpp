@@ -19,6 +19,7 @@
 #include "engine/reflect/ValueTraits.h"
 #include "src/lua/binding/LuaBlackList.h"
 #include "src/lua/binding/LuaBox.h"
+#include "src/lua/binding/LuaClassTable.h"
 #include "src/lua/binding/LuaConvert.h"
 #include "src/lua/binding/LuaErrors.h"
 
@@ -68,9 +69,6 @@ namespace {
 
 using Slot = LuaClassExport::Slot;
 using Method = LuaClassExport::Method;
-
-// Metatable field of class and enum tables: the TypeInfo they stand for.
-char kTypeKey;
 
 // Class-table closures carry their slot as upvalue 1; userdata carry it in the box.
 Slot& SlotOf(lua_State* L) { return *static_cast<Slot*>(lua_touserdata(L, lua_upvalueindex(1))); }
@@ -670,8 +668,7 @@ void LuaClassExport::BuildClassTable(lua_State* L, Slot& s) {
     PushClosure(L, s, &LuaErrors::Function<&ClassCall>);
     lua_setfield(L, -2, "__call");
   }
-  lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
-  lua_rawsetp(L, -2, &kTypeKey);
+  LuaClassTable::MarkMetatable(L, type);
   lua_pushlstring(L, s.fullName.data(), s.fullName.size());
   lua_pushcclosure(L, &TableName, 1);
   lua_setfield(L, -2, "__tostring");
@@ -725,10 +722,4 @@ void LuaClassExport::PushValueBox(lua_State* L, Value value) {
   PushBox(L, std::move(value), *slot);
 }
 
-const TypeInfo* LuaClassExport::TypeOfTable(lua_State* L, int index) {
-  if (!lua_checkstack(L, 2) || !lua_getmetatable(L, index)) return nullptr;
-  lua_rawgetp(L, -1, &kTypeKey);
-  const auto* type = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
-  lua_pop(L, 2);
-  return type;
-}
+const TypeInfo* LuaClassExport::TypeOfTable(lua_State* L, int index) { return LuaClassTable::TypeOf(L, index); }

@@ -40,23 +40,20 @@
 
 #include "engine/reflect/TypeInfo.h"
 #include "engine/reflect/Value.h"
+#include "src/lua/binding/LuaValuePusher.h"
 
-class LuaClassExport {
+class LuaClassExport : public LuaValuePusher {
  public:
   // Builds the namespace and class tables of every registered type into L's
   // globals, and gives nil its IsNull. Call inside LuaErrors::Protected.
   explicit LuaClassExport(lua_State* L);
-  ~LuaClassExport();
+  ~LuaClassExport() override;
   LuaClassExport(const LuaClassExport&) = delete;
   LuaClassExport& operator=(const LuaClassExport&) = delete;
 
-  // Pushes the class (or enum) table of `type`; nil for null or unknown.
-  void PushClassTable(lua_State* L, const engine::TypeInfo* type);
-  // Pushes a new userdata holding `value` as an instance of `type` (null: an
-  // instance of an unregistered class, or a callable).
-  void PushBox(lua_State* L, engine::Value value, const engine::TypeInfo* type);
-  // The same for a value of a value type (Vector3, Color, ...).
-  void PushValueBox(lua_State* L, engine::Value value);
+  void PushClassTable(lua_State* L, const engine::TypeInfo* type) override;
+  void PushBox(lua_State* L, engine::Value value, const engine::TypeInfo* type) override;
+  void PushValueBox(lua_State* L, engine::Value value) override;
 
   // The type a class or enum table stands for; null for any other value.
   static const engine::TypeInfo* TypeOfTable(lua_State* L, int index);

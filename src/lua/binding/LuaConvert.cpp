@@ -7,12 +7,13 @@
 #include "engine/reflect/ReflectError.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "src/lua/binding/LuaBox.h"
-#include "src/lua/binding/LuaClassExport.h"
+#include "src/lua/binding/LuaClassTable.h"
 #include "src/lua/binding/LuaContainerIndex.h"
 #include "src/lua/binding/LuaEnvCore.h"
 #include "src/lua/binding/LuaErrors.h"
 #include "src/lua/binding/LuaFunction.h"
 #include "src/lua/binding/LuaTable.h"
+#include "src/lua/binding/LuaValuePusher.h"
 
 using engine::ReflectError;
 using engine::Value;
@@ -68,7 +69,7 @@ void LuaConvert::Push(lua_State* L, const Value& v, int depth) {
     case Kind::Quaternion:
     case Kind::Color:
     case Kind::Rect: {
-      CoreOf(L).exporter().PushValueBox(L, v);
+      CoreOf(L).pusher().PushValueBox(L, v);
       return;
     }
     case Kind::List: {
@@ -94,7 +95,7 @@ void LuaConvert::Push(lua_State* L, const Value& v, int depth) {
     case Kind::Callable: PushCallable(L, v); return;
     case Kind::Enum: lua_pushinteger(L, static_cast<lua_Integer>(v.AsEnum().value)); return;
     case Kind::Instance: PushInstance(L, v); return;
-    case Kind::Type: CoreOf(L).exporter().PushClassTable(L, v.AsType()); return;
+    case Kind::Type: CoreOf(L).pusher().PushClassTable(L, v.AsType()); return;
   }
   lua_pushnil(L);
 }
@@ -120,7 +121,7 @@ void LuaConvert::PushObject(lua_State* L, const Value& v) {
     lua_pushnil(L);
     return;
   }
-  core.exporter().PushBox(L, v, engine::TypeRegistry::Get().TypeOf(raw));
+  core.pusher().PushBox(L, v, engine::TypeRegistry::Get().TypeOf(raw));
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, raw);
   lua_remove(L, -2);
@@ -149,7 +150,7 @@ void LuaConvert::PushInstance(lua_State* L, const Value& v) {
     }
   }
   lua_pop(L, 1);
-  core.exporter().PushBox(L, v, inst.type);
+  core.pusher().PushBox(L, v, inst.type);
   if (inst.cpp) LuaContainerIndex::Adorn(L, *inst.cpp);  // list[i], #list
   lua_pushvalue(L, -1);
   lua_rawsetp(L, -3, key);
@@ -161,7 +162,7 @@ void LuaConvert::PushCallable(lua_State* L, const Value& v) {
   // A script function of this environment goes back as itself.
   if (const auto* invoker = c.fn.target<LuaFunction::Invoker>())
     if (invoker->fn.Push(L)) return;
-  CoreOf(L).exporter().PushBox(L, v, nullptr);
+  CoreOf(L).pusher().PushBox(L, v, nullptr);
   lua_pushcclosure(L, &LuaErrors::Function<&LuaConvert::CallCallable>, 1);
 }
 
@@ -219,7 +220,7 @@ Value LuaConvert::ToValue(lua_State* L, int index, int depth) {
 }
 
 Value LuaConvert::TableToValue(lua_State* L, int index, int depth) {
-  if (const engine::TypeInfo* t = LuaClassExport::TypeOfTable(L, index)) return Value::FromType(t);
+  if (const engine::TypeInfo* t = LuaClassTable::TypeOf(L, index)) return Value::FromType(t);
   if (depth >= kMaxDepth) throw ReflectError("a table nested too deeply (one that contains itself?) can't be passed");
   NeedStack(L, 4);
   TopGuard guard{L, lua_gettop(L)};

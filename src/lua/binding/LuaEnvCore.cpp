@@ -21,6 +21,8 @@ LuaEnvCore::~LuaEnvCore() {
   if (!closed() && !running()) Close();
 }
 
+LuaValuePusher& LuaEnvCore::pusher() { return *exporter_; }
+
 void LuaEnvCore::SetExporter(std::unique_ptr<LuaClassExport> exporter) { exporter_ = std::move(exporter); }
 
 void LuaEnvCore::Close() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 class LuaClassExport;
+class LuaValuePusher;
 
 class LuaEnvCore : public std::enable_shared_from_this<LuaEnvCore> {
  public:
@@ -66,6 +67,8 @@ class LuaEnvCore : public std::enable_shared_from_this<LuaEnvCore> {
   bool running() const { return running_ > 0; }
 
   LuaClassExport& exporter() { return *exporter_; }
+  // The export as value conversion sees it.
+  LuaValuePusher& pusher();
   void SetExporter(std::unique_ptr<LuaClassExport> exporter);
 
   // Script loaders consulted by `require`, in order.
