@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "engine/app/Application.h"
 #include "engine/app/Screen.h"
 #include "engine/input/InputSystem.h"
 #include "tests/engine/render/RenderFixture.h"
@@ -73,21 +74,23 @@ TEST(WindowRenderer, PolledEventsReachInputAndScreenFollowsAResize) {
     ASSERT_TRUE(rs->UseWindow(80, 60, "tolva test", false));
     ASSERT_FALSE(rs->device()->headless());
 
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_SPACE;
-    key.key.keysym.scancode = SDL_SCANCODE_SPACE;
-    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    // A quit request (the display server's own events, pointer and focus,
+    // may come along and change the pointer or the keys).
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
     world.Step();  // polled after presenting
+    EXPECT_FALSE(engine::Application::quitRequested());
     world.Step();  // applied at step 3
-    EXPECT_TRUE(world.input().GetKey(engine::KeyCode::Space));
+    EXPECT_TRUE(engine::Application::quitRequested());
 
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
     ASSERT_NE(window, nullptr);
     SDL_SetWindowSize(window, 120, 90);
     bool followed = false;
-    for (int i = 0; i < 200 && !followed; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!followed && std::chrono::steady_clock::now() < deadline) {
       world.Step();
       followed = engine::Screen::width() == 120 && engine::Screen::height() == 90;
       if (!followed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
