@@ -148,6 +148,12 @@ class Presentation {
       rs->UseWindow(settings_.width, settings_.height, settings_.title, true);
     else
       rs->UseHeadless(settings_.width, settings_.height);
+    RunOptions::SetWindow(rs->device() && !rs->device()->headless());
+    if (RunOptions::window())
+      TerminalConsole::WriteLine("Window \"" + settings_.title + "\" " + std::to_string(rs->device()->width()) + "x" +
+                                 std::to_string(rs->device()->height()) + " (" + rs->device()->rendererName() + ")");
+    else if (window)
+      TerminalConsole::WriteLine("No window could be opened: drawing in memory only");
     engine::AudioOutputSettings audio;
     if (!args_.audioWav.empty()) {
       audio.sink = engine::AudioOutputSettings::Sink::File;
