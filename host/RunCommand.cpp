@@ -28,15 +28,22 @@
 #include <system_error>
 #include <thread>
 
+#include <SDL.h>
+
 #include "engine/app/Application.h"
 #include "engine/app/Screen.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/FileIo.h"
 #include "engine/java/JavaBridge.h"
 #include "engine/log/LogHub.h"
+#include "engine/input/InputSystem.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/time/Time.h"
 #include "engine/world/World.h"
 #include "host/Commands.h"
+#include "host/tools/AppSettings.h"
 #include "host/tools/ContentPacker.h"
 #include "host/tools/ContentServer.h"
 #include "host/tools/RunOptions.h"
@@ -56,9 +63,6 @@ namespace fs = std::filesystem;
 
 constexpr int kInterrupted = 130;
 constexpr double kLongestRun = 1e9;  // seconds, about 30 years; keeps the clock arithmetic in range
-// A portrait phone screen.
-constexpr int kScreenWidth = 720;
-constexpr int kScreenHeight = 1280;
 
 constexpr const char* kBuiltInVersion = "1.0.0";
 constexpr const char* kServerVersion = "1.0.1";
@@ -96,6 +100,131 @@ struct RunArgs {
   std::string server;
   bool yes = false;
   double maxSeconds = 0;
+  bool window = false;
+  bool headless = false;
+  std::string screenshot;
+  long long atFrame = 0;
+  std::string clickAt;  // "X,Y" in window pixels, y down
+  std::string audioWav;
+};
+
+// A point "X,Y" of whole window pixels.
+bool ParsePoint(const std::string& text, int& x, int& y) {
+  char tail = 0;
+  return std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &tail) == 2 && x >= 0 && y >= 0;
+}
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+// Writes `bytes` to `file` through a temporary file beside it, so a reader
+// never sees half a picture.
+bool WriteWholeFile(const fs::path& file, const std::vector<uint8_t>& bytes, std::string& error) {
+  const fs::path temp = file.string() + ".part";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && !engine::WriteFully(fd, bytes.data(), bytes.size());
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  std::error_code ec;
+  if (ok) fs::rename(temp, file, ec);
+  if (!ok || ec) {
+    error = "cannot write " + file.string() + ": " + (ec ? ec.message() : std::strerror(errno));
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+// The window (or headless screen) and the sound output of a run, and its
+// test hooks: the screenshot and the synthetic click at --at-frame.
+class Presentation {
+ public:
+  Presentation(const RunArgs& args, const AppSettings& settings) : args_(args), settings_(settings) {}
+
+  void Open(engine::World& world) {
+    engine::RenderSystem* rs = engine::RenderSystem::Of(&world);
+    const bool window = args_.window || (!args_.headless && HasDisplay());
+    if (window)
+      rs->UseWindow(settings_.width, settings_.height, settings_.title, true);
+    else
+      rs->UseHeadless(settings_.width, settings_.height);
+    RunOptions::SetWindow(rs->device() && !rs->device()->headless());
+    if (RunOptions::window())
+      TerminalConsole::WriteLine("Window \"" + settings_.title + "\" " + std::to_string(rs->device()->width()) + "x" +
+                                 std::to_string(rs->device()->height()) + " (" + rs->device()->rendererName() + ")");
+    else if (window)
+      TerminalConsole::WriteLine("No window could be opened: drawing in memory only");
+    engine::AudioOutputSettings audio;
+    if (!args_.audioWav.empty()) {
+      audio.sink = engine::AudioOutputSettings::Sink::File;
+      audio.filePath = args_.audioWav;
+    }
+    world.audio().Open(audio);
+    // The frame's drawing as the render system does it, with the hooks
+    // between drawing and presenting (where the frame is complete).
+    world.SetPresentation([rs] { rs->RenderFrame(); },
+                          [this, rs, &world] {
+                            AtFrameEnd(world, *rs);
+                            rs->Present();
+                          });
+  }
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  void AtFrameEnd(engine::World& world, engine::RenderSystem& rs) {
+    const long long frame = world.time().frameCount;
+    if (clickUpPending_) {
+      clickUpPending_ = false;
+      Inject(world, SDL_MOUSEBUTTONUP);
+    }
+    if (frame != args_.atFrame) return;
+    if (!args_.screenshot.empty()) {
+      engine::Ref<engine::Texture2D> shot = rs.CaptureScreen();
+      std::string error;
+      if (!shot) {
+        error_ = "nothing to take a screenshot of at frame " + std::to_string(frame);
+      } else if (!WriteWholeFile(args_.screenshot, shot->EncodeToPNG(), error)) {
+        error_ = error;
+      } else {
+        TerminalConsole::WriteLine("Screenshot of frame " + std::to_string(frame) + " saved to " + args_.screenshot);
+      }
+      if (!error_.empty()) engine::Application::Quit(1);
+    }
+    if (!args_.clickAt.empty()) {
+      Inject(world, SDL_MOUSEMOTION);
+      Inject(world, SDL_MOUSEBUTTONDOWN);
+      clickUpPending_ = true;  // released a frame later, as a finger would
+    }
+  }
+
+  // A left-button event at the click point, through SDL's queue when it has
+  // one (the window's events go that way), else straight to the input.
+  void Inject(engine::World& world, Uint32 type) {
+    int x = 0, y = 0;
+    ParsePoint(args_.clickAt, x, y);
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0 || SDL_PushEvent(&e) != 1) world.input().Feed(e);
+  }
+
+  const RunArgs& args_;
+  AppSettings settings_;
+  std::string error_;
+  bool clickUpPending_ = false;
 };
 
 // Whether a content server address is one the web layer can fetch from.
@@ -301,12 +430,17 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   RunOptions::Set(server, args.yes);
   TerminalConsole::SetAutoAnswer(args.yes);
 
-  int status = kExitTimedOut;
   std::string error;
+  std::optional<AppSettings> settings = AppSettings::Load(app.string(), error);
+  if (!settings) return Fail(error);
+
+  int status = kExitTimedOut;
+  Presentation presentation(args, *settings);
   {
     engine::World world;
     UseAppFolders(app.string(), data.string());
-    engine::Screen::SetResolution(kScreenWidth, kScreenHeight);
+    engine::Screen::SetResolution(settings->width, settings->height);
+    presentation.Open(world);
     // The scripts' SDK calls reach desktop stand-ins of the phone's helper
     // classes and media scanner; saved photos go below the data folder.
     RegisterLittleGameHelperStandIns(engine::JavaBridge::Of(world));
@@ -334,6 +468,7 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
       }
       signals.Stop();
       TerminalConsole::Shutdown();
+      if (presentation.failed()) error = presentation.error();
     }
   }
   // After the world, so nothing it tears down writes into a closed store.
@@ -345,6 +480,12 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
 }
 
 int RunRun(const RunArgs& args) {
+  if (args.window && args.headless) return Fail("--window and --headless exclude each other");
+  int x = 0, y = 0;
+  if (!args.clickAt.empty() && !ParsePoint(args.clickAt, x, y))
+    return Fail("--click-at takes X,Y in window pixels, not \"" + args.clickAt + "\"");
+  if ((!args.screenshot.empty() || !args.clickAt.empty()) && args.atFrame < 1)
+    return Fail("--screenshot and --click-at need --at-frame N (the first frame is 1)");
   if (!args.server.empty() && !IsServerAddress(args.server))
     return Fail("--server must be an http://, https:// or file:// address, not \"" + args.server + "\"");
   if (!args.server.empty() && args.app.empty())
@@ -393,6 +534,16 @@ void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner)
   cmd->add_option("--max-seconds", args->maxSeconds, "stop after this many seconds with status 124 (0: no limit)")
       ->check(CLI::NonNegativeNumber)
       ->type_name("N");
+  cmd->add_flag("--window", args->window, "open a window even without DISPLAY (falls back to headless)");
+  cmd->add_flag("--headless", args->headless, "draw into memory only, never a window");
+  cmd->add_option("--screenshot", args->screenshot, "save the screen at --at-frame as a PNG")->type_name("FILE");
+  cmd->add_option("--at-frame", args->atFrame, "the frame of --screenshot and --click-at")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  cmd->add_option("--click-at", args->clickAt, "a left click at window pixel X,Y after --at-frame is drawn")
+      ->type_name("X,Y");
+  cmd->add_option("--audio-wav", args->audioWav, "write the sound mix to a WAV file instead of the device")
+      ->type_name("FILE");
   AddCommonOptions(*cmd, options);
   cmd->callback([&runner, args] { runner = [args] { return RunRun(*args); }; });
 }

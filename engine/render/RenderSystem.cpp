@@ -1,9 +1,12 @@
 #include "engine/render/RenderSystem.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 
 #include "engine/app/Screen.h"
 #include "engine/core/Format.h"
+#include "engine/input/InputSystem.h"
 #include "engine/log/Debug.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/world/World.h"
@@ -125,6 +128,23 @@ void RenderSystem::RenderFrame() {
 
 void RenderSystem::Present() {
   if (device_ && device_->ok()) device_->Present();
+  PumpEvents();
+}
+
+int RenderSystem::PumpEvents() {
+  if (!world_ || SDL_WasInit(SDL_INIT_EVENTS) == 0) return 0;
+  int count = 0;
+  bool resized = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    ++count;
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                          event.window.event == SDL_WINDOWEVENT_RESIZED))
+      resized = true;
+    world_->input().Feed(event);
+  }
+  if (resized && device_ && device_->ok() && !device_->headless()) SyncScreen();
+  return count;
 }
 
 int RenderSystem::AddSubmitter(Submitter submitter) {

@@ -71,6 +71,9 @@ class RenderSystem {
   // shows it. The world's step 8 runs both once a device exists.
   void RenderFrame();
   void Present();
+  // Hands SDL's queued events to the world's input (Present does it every
+  // frame); returns how many there were.
+  int PumpEvents();
   // Draw calls of the last RenderFrame (cameras and overlay).
   int lastFrameDrawCalls() const { return lastFrameDrawCalls_; }
 

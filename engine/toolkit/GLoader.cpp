@@ -3,6 +3,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/resources/Resources.h"
+#include "engine/toolkit/ToolkitCanvas.h"
 #include "engine/toolkit/ToolkitConfig.h"
 
 namespace engine {
@@ -30,6 +31,18 @@ void GLoader::ClearContent() {
 
 void GLoader::SetErrorState() {
   if (showErrorSign) errorSign_ = ToolkitConfig::loaderErrorSign();
+}
+
+void GLoader::Draw(ToolkitCanvas& canvas) {
+  Texture2D* texture = texture_ ? texture_->nativeTexture() : nullptr;
+  if (!texture) return;
+  Rect r = GlobalRect();
+  if (r.width <= 0 || r.height <= 0) {
+    const Vector2 corner = LocalToGlobal({0, 0});
+    const Vector2 far = LocalToGlobal({static_cast<float>(texture->width()), static_cast<float>(texture->height())});
+    r = {corner.x, corner.y, far.x - corner.x, far.y - corner.y};
+  }
+  canvas.Image(r, Ref<Texture2D>(texture));
 }
 
 void GLoader::LoadExternal() {

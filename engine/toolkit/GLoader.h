@@ -43,6 +43,10 @@ class GLoader : public GObject {
   // The error sign shown, or empty.
   const std::string& errorSign() const { return errorSign_; }
 
+  // The texture over the loader's rectangle (the texture's own size while
+  // the loader has none).
+  void Draw(ToolkitCanvas& canvas) override;
+
  protected:
   virtual void LoadExternal();
   // Gives back a texture LoadExternal delivered; the base releases one use.

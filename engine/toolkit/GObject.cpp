@@ -1,7 +1,11 @@
 #include "engine/toolkit/GObject.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/toolkit/GRoot.h"
+#include "engine/ui/ButtonClickedEvent.h"
 
 namespace engine {
 
@@ -20,7 +24,38 @@ Vector2 GObject::GlobalToLocal(Vector2 global) const {
   return {safe(inParent.x - position_.x, scale_.x), safe(inParent.y - position_.y, scale_.y)};
 }
 
-void GObject::OnObjectDestroy() { RemoveFromParent(); }
+void GObject::SetSize(float width, float height) {
+  size_ = {width > 0 ? width : 0, height > 0 ? height : 0};
+}
+
+Rect GObject::GlobalRect() const {
+  const Vector2 a = LocalToGlobal({0, 0});
+  const Vector2 b = LocalToGlobal(size_);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+bool GObject::HitTest(Vector2 global) const {
+  return GlobalRect().Contains(global);
+}
+
+ButtonClickedEvent& GObject::onClick() {
+  if (!onClick_) onClick_ = std::make_shared<ButtonClickedEvent>();
+  return *onClick_;
+}
+
+bool GObject::hasClickListeners() const { return onClick_ && onClick_->listenerCount() > 0; }
+
+void GObject::FireClick() {
+  // Shared, so a listener that disposes this object doesn't pull the list away under the call.
+  if (std::shared_ptr<ButtonClickedEvent> event = onClick_) event->Invoke();
+}
+
+void GObject::Draw(ToolkitCanvas&) {}
+
+void GObject::OnObjectDestroy() {
+  if (onClick_) onClick_->RemoveAllListeners();  // listeners often hold the object's owners
+  RemoveFromParent();
+}
 
 }  // namespace engine
 
@@ -36,6 +71,13 @@ TOLVA_REFLECT {
       .Property("scaleX", &GObject::scaleX, [](GObject& g, float x) { g.SetScale(x, g.scaleY()); })
       .Property("scaleY", &GObject::scaleY, [](GObject& g, float y) { g.SetScale(g.scaleX(), y); })
       .Property("scale", &GObject::scale, [](GObject& g, Vector2 s) { g.SetScale(s.x, s.y); })
+      .Property("width", &GObject::width, [](GObject& g, float w) { g.SetSize(w, g.height()); })
+      .Property("height", &GObject::height, [](GObject& g, float h) { g.SetSize(g.width(), h); })
+      .Property("visible", &GObject::visible, &GObject::set_visible)
+      .Property("touchable", &GObject::touchable, &GObject::set_touchable)
+      .Property("onClick", [](GObject& g) { return &g.onClick(); })
+      .Method("SetSize", &GObject::SetSize, {"wv", "hv"})
+      .Method("FireClick", &GObject::FireClick)
       .Property("parent", &GObject::parent)
       .Property("isDisposed", &GObject::isDisposed)
       .Method("SetXY", &GObject::SetXY, {"xv", "yv"})

@@ -4,6 +4,7 @@
 
 #include "engine/log/Debug.h"
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/toolkit/ToolkitStage.h"
 #include "engine/world/World.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ GRoot* GRoot::inst() {
   if (!slot.root) {
     slot.root = MakeRef<GRoot>();
     slot.root->set_name("GRoot");
+    ToolkitStage::Attach(*w, slot.root.raw());
   }
   return slot.root.raw();
 }

@@ -7,6 +7,7 @@ namespace {
 struct Values {
   std::string server;
   bool yes = false;
+  bool window = false;
 };
 
 Values& RunOptionValues() {
@@ -18,6 +19,8 @@ Values& RunOptionValues() {
 
 const std::string& RunOptions::server() { return RunOptionValues().server; }
 bool RunOptions::yes() { return RunOptionValues().yes; }
+bool RunOptions::window() { return RunOptionValues().window; }
+void RunOptions::SetWindow(bool window) { RunOptionValues().window = window; }
 
 void RunOptions::Set(std::string server, bool yes) {
   if (!server.empty() && server.back() != '/') server += '/';
@@ -30,5 +33,6 @@ TOLVA_REFLECT {
   ClassBuilder<RunOptions>("", "RunOptions")
       .Static()
       .StaticProperty("server", [] { return RunOptions::server(); })
-      .StaticProperty("yes", [] { return RunOptions::yes(); });
+      .StaticProperty("yes", [] { return RunOptions::yes(); })
+      .StaticProperty("window", [] { return RunOptions::window(); });
 }

@@ -15,6 +15,9 @@ class RunOptions {
   static const std::string& server();
   // Every prompt is answered at once (`--yes`).
   static bool yes();
+  // The run draws in a window (not only in memory): clicks can answer.
+  static bool window();
+  static void SetWindow(bool window);
 
   // A base address without a trailing "/" gets one, since file and folder
   // names are appended to it directly.

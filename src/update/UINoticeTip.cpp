@@ -1,10 +1,16 @@
 #include "src/update/UINoticeTip.h"
 
+#include <algorithm>
 #include <exception>
 #include <type_traits>
 #include <vector>
 
+#include "engine/app/Screen.h"
 #include "engine/scene/Transform.h"
+#include "engine/toolkit/GButton.h"
+#include "engine/toolkit/GGraph.h"
+#include "engine/toolkit/GRoot.h"
+#include "engine/toolkit/GTextField.h"
 #include "src/core/Logger.h"
 
 namespace {
@@ -64,6 +70,63 @@ void UINoticeTip::Bind() {
   Logger::LogError("UINoticeTip: the dialog object {0} lacks {1}", go->name(), list);
 }
 
+void UINoticeTip::ClearScreenView() {
+  for (auto& object : screenView_)
+    if (object) object->Dispose();
+  screenView_.clear();
+}
+
+void UINoticeTip::RefreshScreenView() {
+  ClearScreenView();
+  engine::GRoot* root = engine::GRoot::inst();
+  if (!go || !root || !go->activeInHierarchy()) return;
+  const float sw = static_cast<float>(engine::Screen::width());
+  const float sh = static_cast<float>(engine::Screen::height());
+  const float w = std::min(sw - 32, 420.0f), h = 220;
+  const float x = (sw - w) / 2, y = (sh - h) / 2;
+  auto add = [&](engine::Ref<engine::GObject> object, float ox, float oy, float ow, float oh) {
+    object->SetXY(ox, oy);
+    object->SetSize(ow, oh);
+    root->AddChild(object.raw());
+    screenView_.push_back(object);
+  };
+  auto shade = engine::MakeRef<engine::GGraph>();  // dims the screen and keeps clicks off what lies below
+  shade->color = {0, 0, 0, 0.5f};
+  add(shade, 0, 0, sw, sh);
+  auto panel = engine::MakeRef<engine::GGraph>();
+  panel->color = {0.96f, 0.95f, 0.9f, 1};
+  add(panel, x, y, w, h);
+  auto text = [&](const std::string& value, int size, float ty, float th) {
+    auto field = engine::MakeRef<engine::GTextField>();
+    field->set_text(value);
+    field->set_fontSize(size);
+    field->set_align(1);
+    field->set_color({0.12f, 0.12f, 0.12f, 1});
+    add(field, x + 16, ty, w - 32, th);
+  };
+  text(titleText ? titleText->text() : "", 24, y + 16, 32);
+  text(noticeText ? noticeText->text() : "", 18, y + 64, 90);
+  std::vector<std::pair<engine::Button*, std::string>> shown;
+  const std::pair<engine::Ref<engine::GameObject>*, std::pair<engine::Ref<engine::Button>*, engine::Ref<engine::Text>*>>
+      slots[] = {{&buttonOneGo, {&buttonOne, &buttonOneText}},
+                 {&buttonTwoGo, {&buttonTwo, &buttonTwoText}},
+                 {&buttonThreeGo, {&buttonThree, &buttonThreeText}}};
+  for (const auto& [slotGo, parts] : slots)
+    if (*slotGo && (*slotGo)->activeInHierarchy() && *parts.first)
+      shown.emplace_back(parts.first->get(), *parts.second ? (*parts.second)->text() : "");
+  const float gap = 16, bh = 44;
+  const float bw = shown.empty() ? 0 : (w - gap * static_cast<float>(shown.size() + 1)) / static_cast<float>(shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    auto button = engine::MakeRef<engine::GButton>();
+    button->set_title(shown[i].second);
+    engine::Ref<engine::Button> target(shown[i].first);
+    button->onClick().AddListener([target] {
+      if (target) target->Press();
+    });
+    add(button, x + gap + static_cast<float>(i) * (bw + gap), y + h - bh - 16, bw, bh);
+  }
+}
+
 void UINoticeTip::ResetView(bool isShow) {
   isShowing_ = isShow;
   if (isShow) lastClickIndex_ = -1;
@@ -73,6 +136,7 @@ void UINoticeTip::ResetView(bool isShow) {
     if (*slot) (*slot)->SetActive(false);
   for (auto* button : {&buttonOne, &buttonTwo, &buttonThree})
     if (*button) (*button)->onClick().RemoveAllListeners();
+  RefreshScreenView();
 }
 
 void UINoticeTip::Show(const std::string& title, const std::string& content, const Slot* slots,
@@ -96,6 +160,7 @@ void UINoticeTip::Show(const std::string& title, const std::string& content, con
       if (self) self->OnClick(callback, i, serial);
     });
   }
+  RefreshScreenView();
 }
 
 void UINoticeTip::OnClick(Action callback, int index, unsigned serial) {
@@ -144,6 +209,7 @@ void UINoticeTip::ShowThreeButtonTip(const std::string& title, const std::string
 
 void UINoticeTip::HideTip() {
   if (go) go->SetActive(false);
+  RefreshScreenView();
 }
 
 engine::Routine UINoticeTip::WaitForResponse() {
@@ -153,6 +219,7 @@ engine::Routine UINoticeTip::WaitForResponse() {
 bool UINoticeTip::isDone() const { return go && lastClickIndex_ != -1; }
 
 void UINoticeTip::Dispose() {
+  ClearScreenView();
   if (go) engine::Object::Destroy(go.get());
   go = nullptr;
   Bind();

@@ -18,13 +18,20 @@
 // for that. A callback that shows another notice keeps that new notice open
 // and unanswered. HideTip hides without answering.
 //
+// On the screen the dialog is drawn by the UI toolkit: while the dialog
+// object is active, a centred panel shows the title, the message and a
+// button per shown slot; clicking one presses that slot's Button, so the
+// clicks run exactly what Button.Press does.
+//
 // Ownership: the dialog object belongs to the scripts' scene; the tip holds
 // it through a Ref and destroys it only in Dispose.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/routine/Routine.h"
 #include "engine/scene/GameObject.h"
+#include "engine/toolkit/GObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "src/core/MonoSingleton.h"
@@ -91,6 +98,11 @@ class UINoticeTip : public MonoSingleton<UINoticeTip> {
   void Show(const std::string& title, const std::string& content, const Slot* slots, const std::string* labels,
             Action* callbacks, int count);
   void OnClick(Action callback, int index, unsigned serial);
+
+  // Rebuilds the toolkit objects that draw the dialog as it is now.
+  void RefreshScreenView();
+  void ClearScreenView();
+  std::vector<engine::Ref<engine::GObject>> screenView_;
 
   bool isShowing_ = false;
   unsigned showSerial_ = 0;  // counts shows, so a click knows whether its callback opened a new notice

@@ -11,9 +11,13 @@
 #include <string>
 #include <thread>
 
+#include <SDL.h>
+
+#include "engine/app/Application.h"
 #include "engine/app/Screen.h"
+#include "engine/input/InputSystem.h"
 #include "tests/engine/render/RenderFixture.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/LogCapture.h"
 
 namespace tolva::test {
@@ -21,64 +25,6 @@ namespace {
 
 using engine::Color;
 namespace fs = std::filesystem;
-
-// An Xvfb on a display number nobody uses, stopped when the object goes.
-class PrivateDisplay {
- public:
-  bool Start() {
-    if (!fs::exists("/usr/bin/Xvfb")) return false;
-    for (int n = 140; n < 400; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (fs::exists(socket) || fs::exists(lock)) continue;
-      server_ = std::make_unique<ChildProcess>("/usr/bin/Xvfb",
-                                               std::vector<std::string>{":" + std::to_string(n), "-nolisten", "tcp",
-                                                                        "-screen", "0", "320x240x24"});
-      // Wait for the socket, bounded; a lost race for the number tries the next one.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(socket)) {
-          display_ = ":" + std::to_string(n);
-          return true;
-        }
-        if (server_->Wait(std::chrono::seconds(0)) >= 0) break;  // it exited
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      Stop();
-    }
-    return false;
-  }
-  void Stop() {
-    if (!server_) return;
-    server_->Signal(SIGTERM);
-    if (server_->Wait(std::chrono::seconds(5)) < 0) server_->Signal(SIGKILL), server_->Wait(std::chrono::seconds(5));
-    server_.reset();
-  }
-  ~PrivateDisplay() { Stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  std::unique_ptr<ChildProcess> server_;
-  std::string display_;
-};
-
-// DISPLAY set for the test's span only.
-class ScopedDisplay {
- public:
-  explicit ScopedDisplay(const std::string& value) {
-    if (const char* old = getenv("DISPLAY")) old_ = old;
-    setenv("DISPLAY", value.c_str(), 1);
-  }
-  ~ScopedDisplay() {
-    if (old_)
-      setenv("DISPLAY", old_->c_str(), 1);
-    else
-      unsetenv("DISPLAY");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(WindowRenderer, DrawsAFrameIntoARealWindowAndReadsItBack) {
   PrivateDisplay server;
@@ -112,6 +58,48 @@ TEST(WindowRenderer, DrawsAFrameIntoARealWindowAndReadsItBack) {
     EXPECT_TRUE(Near(PixelAt(*screen, 50, 40), {0, 0, 255, 255}));
     rs->Present();
     world.Step();  // a whole frame through the world, presented
+  }
+  server.Stop();
+}
+
+// The window's events reach the world's input once per frame, and a resize
+// is the new Screen size (which cameras draw to) from the next frame on.
+TEST(WindowRenderer, PolledEventsReachInputAndScreenFollowsAResize) {
+  PrivateDisplay server;
+  if (!server.Start()) GTEST_SKIP() << "no Xvfb to open a window on";
+  ScopedDisplay display(server.display());
+  {
+    engine::World world;
+    engine::RenderSystem* rs = engine::RenderSystem::Of(&world);
+    ASSERT_TRUE(rs->UseWindow(80, 60, "tolva test", false));
+    ASSERT_FALSE(rs->device()->headless());
+
+    // A quit request (the display server's own events, pointer and focus,
+    // may come along and change the pointer or the keys).
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    world.Step();  // polled after presenting
+    EXPECT_FALSE(engine::Application::quitRequested());
+    world.Step();  // applied at step 3
+    EXPECT_TRUE(engine::Application::quitRequested());
+
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 120, 90);
+    bool followed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!followed && std::chrono::steady_clock::now() < deadline) {
+      world.Step();
+      followed = engine::Screen::width() == 120 && engine::Screen::height() == 90;
+      if (!followed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(followed) << engine::Screen::width() << "x" << engine::Screen::height();
+    engine::Ref<engine::GameObject> go = engine::GameObject::Create("Cam");
+    auto* cam = go->AddComponent<engine::Camera>();
+    EXPECT_EQ(cam->pixelWidth(), 120);
+    EXPECT_FLOAT_EQ(cam->aspect(), 120.0f / 90.0f);
   }
   server.Stop();
 }

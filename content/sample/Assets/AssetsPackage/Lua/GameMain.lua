@@ -40,8 +40,13 @@ local function ShowNotice()
     tip:ShowOneButtonTip("公告", GameMain.news, "知道了", function() print("GameMain: notice closed") end)
 
     TerminalConsole.Ask(tip.titleText.text .. ": " .. tip.noticeText.text .. "  [Enter: " .. tip.buttonOneText.text .. "]")
-    while not (TerminalConsole.PollAnswer() or TerminalConsole.inputClosed) do coroutine.yield() end
-    tip.buttonOne:Press()
+    -- In a window the dialog's button closes it too; without one, the end of
+    -- the input does.
+    while tip.IsShowing and not (TerminalConsole.PollAnswer()
+        or (TerminalConsole.inputClosed and not RunOptions.window)) do
+      coroutine.yield()
+    end
+    if tip.IsShowing then tip.buttonOne:Press() end
     coroutine.yield(tip:WaitForResponse())
     noticeClosed = true
   end)

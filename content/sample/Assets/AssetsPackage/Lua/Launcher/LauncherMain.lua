@@ -35,6 +35,36 @@ local progressShown = false
 local progress = 0
 local statusText = ""
 local prompt          -- {flag = ..., retry = ..., shownAt = ...} while a prompt waits
+local NOTICE_TEMPLATE = "UI/Prefab/NoticeTip.prefab"
+local screen = {}     -- the toolkit objects drawing the status and the progress bar
+local tip             -- UINoticeTip on the notice template, for prompts in the window
+
+---------------------------------------------------------------------------
+-- The window: status text and progress bar drawn by the UI toolkit (a
+-- headless run draws them too, for screenshots)
+---------------------------------------------------------------------------
+
+local function BuildScreen()
+  local root = engine.GRoot.inst
+  local w, h = engine.Screen.width, engine.Screen.height
+  local back = engine.GGraph()
+  back.color = engine.Color(0.12, 0.14, 0.2, 1)
+  back:SetSize(w, h)
+  root:AddChild(back)
+  local status = engine.GTextField()
+  status.fontSize = 20
+  status.align = 1
+  status:SetXY(16, h * 0.55)
+  status:SetSize(w - 32, 60)
+  root:AddChild(status)
+  local bar = engine.GProgressBar()
+  bar.max = 1
+  bar:SetXY(32, h * 0.55 + 64)
+  bar:SetSize(w - 64, 18)
+  bar.visible = false
+  root:AddChild(bar)
+  screen.status, screen.bar = status, bar
+end
 
 ---------------------------------------------------------------------------
 -- Display callbacks of the updater
@@ -42,6 +72,7 @@ local prompt          -- {flag = ..., retry = ..., shownAt = ...} while a prompt
 
 local function SetText(text)
   statusText = text
+  if screen.status then screen.status.text = text end
   if progressShown then
     TerminalConsole.Progress(progress, text)
   else
@@ -51,6 +82,7 @@ end
 
 local function SetPrg(value)
   progress = value
+  if screen.bar then screen.bar.value = value end
   if progressShown and value >= 1 then
     -- The download is complete: close the bar, later texts are status lines.
     TerminalConsole.Progress(1, statusText)
@@ -61,6 +93,7 @@ end
 
 local function SetVis(visible)
   progressShown = visible
+  if screen.bar then screen.bar.visible = visible end
   if visible then
     TerminalConsole.Progress(progress, statusText)
   else
@@ -78,6 +111,27 @@ function LauncherMain.ShowCheck(title, message, button, flag)
   LauncherMain[flag] = nil
   prompt = {flag = flag, retry = (button == "重试"), shownAt = engine.Time.realtimeSinceStartup}
   TerminalConsole.Ask(title .. ": " .. message .. "  [Enter: " .. button .. ", q: quit]")
+  -- The same question as a dialog in the window; its buttons answer it.
+  if tip then
+    tip:ShowTwoButtonTip(title, message, button, "退出",
+      function()
+        if prompt and prompt.flag == flag then
+          LauncherMain[flag] = true
+          prompt = nil
+          TerminalConsole.WriteLine(title .. ": " .. button .. " (clicked)")
+        end
+      end,
+      function()
+        TerminalConsole.WriteLine("Update stopped.")
+        engine.Application.Quit(1)
+        prompt = nil
+      end)
+  end
+end
+
+-- A prompt answered on the terminal closes its dialog too.
+local function CloseDialog()
+  if tip and tip.IsShowing then tip:HideTip() end
 end
 
 -- Runs every frame on the updater: hands typed answers to the waiting prompt.
@@ -91,10 +145,12 @@ local function AnswerPrompts()
           TerminalConsole.WriteLine("Update stopped.")
           engine.Application.Quit(1)
           prompt = nil
+          CloseDialog()
         elseif answer then
           LauncherMain[prompt.flag] = true
           prompt = nil
-        elseif TerminalConsole.inputClosed then
+          CloseDialog()
+        elseif TerminalConsole.inputClosed and not RunOptions.window then
           TerminalConsole.WriteLine("No answer can come: the input has ended. Run with --yes to answer every prompt.")
           engine.Application.Quit(1)
           prompt = nil
@@ -151,11 +207,23 @@ local function Begin()
   updater:SetDeleSetPrg(SetPrg)
   updater:SetDeleSetVis(SetVis)
   updater:StartCoroutine(AnswerPrompts)
+  BuildScreen()
 
   TerminalConsole.Status("Launcher: installed resources " .. GameChannel.ChannelManager.instance.appVersion
       .. ", content server " .. server)
   updater:StartR()
-  updater:GetTargetVersion(VERSION_FILE)
+  -- The dialog's template first, so the size prompt can show in the window.
+  updater:StartCoroutine(function()
+    local loader = AssetBundles.AssetBundleManager.Instance:LoadAssetAsync(NOTICE_TEMPLATE, engine.GameObjectTemplate)
+    coroutine.yield(loader)
+    local template = loader.asset
+    loader:Dispose()
+    if template then
+      tip = UINoticeTip.Instance
+      tip.UIGameObject = template:Instantiate(engine.GameObject.Find("UIRoot").transform)
+    end
+    updater:GetTargetVersion(VERSION_FILE)
+  end)
 end
 
 Begin()
