@@ -10,14 +10,13 @@ GENERATOR=()
 if command -v ninja >/dev/null 2>&1; then GENERATOR=(-G Ninja); fi
 if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then GENERATOR=(); fi
 # The compiler cache, where installed: its folder lies in the home folder,
-# outside the clone, so later builds of the same code (CI after a session,
-# another clone) mostly hit it. Paths below the clone are hashed relative to
-# it, so clones in other folders share entries; the sloppiness lets it cache
-# compiles that use the precompiled headers.
+# outside the clone, so later builds of the same code in the same folder
+# (CI after a session) mostly hit it. Paths are hashed as they are: a
+# precompiled header records the absolute paths of its headers, so one made
+# in another folder must never be handed to this one. The sloppiness lets
+# the cache take compiles that use the precompiled headers.
 LAUNCHER=()
 if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
-  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

@@ -96,7 +96,8 @@ class HeadlessDevice final : public RenderDevice {
 
 // The system libraries behind SDL's video (dbus, X11, the GL driver) keep
 // allocations for the life of the process, some in libraries SDL unloads
-// again; they are not ours to free, so the leak checker leaves them out.
+// again; they are not ours to free, so the leak checker leaves out what the
+// main thread allocates while a window is open (address-sanitizer builds).
 struct SystemLibraryAllocations {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler disabler;
@@ -104,6 +105,9 @@ struct SystemLibraryAllocations {
 };
 
 class WindowDevice final : public RenderDevice {
+  // First member: its scope spans the window's whole life, the destructor's body included.
+  [[maybe_unused]] SystemLibraryAllocations systemLibraries_;
+
  public:
   ~WindowDevice() override {
     Detach();
@@ -111,7 +115,6 @@ class WindowDevice final : public RenderDevice {
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   bool Open(int width, int height, const std::string& title, bool vsync, std::string& error) {
-    [[maybe_unused]] SystemLibraryAllocations systemLibraries;
     // The host owns the process's signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a display server gives a window someone can see: without one, SDL
