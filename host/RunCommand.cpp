@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,6 +33,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/Screen.h"
+#include "engine/assets/Texture2D.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/FileIo.h"
 #include "engine/java/JavaBridge.h"
@@ -71,6 +73,9 @@ constexpr const char* kUpdatedGreeting =
     "\n-- Added by tolva run for its demo update.\n"
     "GameMain.news = \"This greeting came with the update to 1.0.1.\"\n";
 constexpr const char* kUpdatedCredits = "Updated in the background with version 1.0.1.\n";
+// The demo update's download is paced to this, so its few megabytes of
+// generated pictures and tones take a few seconds to watch.
+constexpr uint64_t kDemoBytesPerSecond = 1 << 20;
 
 constexpr const char* kRunHelp = R"(
 Starts an application: APP/StreamingAssets (the packaged files), APP/Resources and the scene
@@ -85,6 +90,8 @@ status lines, the progress bar and questions (--yes answers every question at on
 Without --app, runs the sample game (content/sample) through a whole update: it is packed as
 version 1.0.0 (the app) and 1.0.1 (served on 127.0.0.1 by an embedded content server) into a
 temporary folder that is removed at the end; --data keeps the installed state elsewhere.
+The update carries a few megabytes of pictures and tones made for the run, and the embedded
+server sends them at 1 MB/s so the progress can be watched; --no-pace sends at full speed.
 
 Examples:
   tolva run                      the sample game's update, then the game
@@ -106,6 +113,7 @@ struct RunArgs {
   long long atFrame = 0;
   std::string clickAt;  // "X,Y" in window pixels, y down
   std::string audioWav;
+  bool noPace = false;
 };
 
 // A point "X,Y" of whole window pixels.
@@ -294,6 +302,73 @@ bool AppendText(const fs::path& file, const std::string& text, std::string& erro
   return true;
 }
 
+// A picture of `width` x `height`: a colour gradient under fine noise, so
+// it weighs about what a real painted picture does.
+bool WriteDemoPicture(const fs::path& file, int width, int height, uint32_t seed, std::string& error) {
+  engine::Texture2D picture(width, height, engine::TextureFormat::RGBA32, file.stem().string());
+  uint32_t state = seed | 1;
+  auto noise = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return float(state & 0xff) / 255.0f - 0.5f;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float u = float(x) / float(width), v = float(y) / float(height);
+      picture.SetPixel(x, y, engine::Color(std::clamp(0.2f + 0.6f * u + 0.15f * noise(), 0.0f, 1.0f),
+                                           std::clamp(0.3f + 0.4f * v + 0.15f * noise(), 0.0f, 1.0f),
+                                           std::clamp(0.7f - 0.5f * u * v + 0.15f * noise(), 0.0f, 1.0f), 1.0f));
+    }
+  return WriteWholeFile(file, picture.EncodeToPNG(), error);
+}
+
+// A 16-bit mono WAV of a `seconds` long tone at `hz`, fading in and out.
+bool WriteDemoTone(const fs::path& file, double hz, double seconds, std::string& error) {
+  constexpr uint32_t kRate = 44100;
+  const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
+  std::vector<uint8_t> wav;
+  auto put = [&wav](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  auto tag = [&wav](const char* four) { wav.insert(wav.end(), four, four + 4); };
+  tag("RIFF");
+  put(36 + frames * 2, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(kRate, 4);
+  put(kRate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  tag("data");
+  put(frames * 2, 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    const double envelope = std::min({1.0, t * 20, (seconds - t) * 20});
+    const auto sample = static_cast<int16_t>(std::lround(9000.0 * envelope * std::sin(2 * M_PI * hz * t)));
+    put(static_cast<uint16_t>(sample), 2);
+  }
+  return WriteWholeFile(file, wav, error);
+}
+
+// The demo update's weight: pictures and tones made now, in a folder of
+// their own (one more bundle) and beside the sample's sound.
+bool AddDemoContent(const fs::path& package, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(package / "Art", ec);
+  if (ec) {
+    error = "cannot create " + (package / "Art").string() + ": " + ec.message();
+    return false;
+  }
+  return WriteDemoPicture(package / "Art" / "Backdrop.png", 1024, 1024, 7, error) &&
+         WriteDemoPicture(package / "Art" / "Tiles.png", 512, 512, 11, error) &&
+         WriteDemoTone(package / "Sound" / "tone-a.wav", 440.0, 3.0, error) &&
+         WriteDemoTone(package / "Sound" / "tone-e.wav", 659.3, 3.0, error);
+}
+
 // Writes a secret into a new file that only its owner can read, from the start.
 bool WritePrivateFile(const fs::path& file, const std::string& text, std::string& error) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -340,7 +415,8 @@ bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& er
   }
   const fs::path package = newer / "Assets" / "AssetsPackage";
   if (!AppendText(package / "Lua" / "GameMain.lua", kUpdatedGreeting, error) ||
-      !AppendText(package / "Extras" / "credits.txt", kUpdatedCredits, error))
+      !AppendText(package / "Extras" / "credits.txt", kUpdatedCredits, error) ||
+      !AddDemoContent(package, error))
     return false;
 
   const fs::path www = temp / "www";
@@ -509,7 +585,9 @@ int RunRun(const RunArgs& args) {
   std::string error;
   if (!PrepareSample(*sample, temp.path(), error)) return Fail(error);
 
-  ContentServer server((temp.path() / "www").string());
+  ContentServerLimits limits;
+  if (!args.noPace) limits.sendBytesPerSecond = kDemoBytesPerSecond;
+  ContentServer server((temp.path() / "www").string(), limits);
   if (!server.Start(0)) return Fail("cannot start the content server: " + server.error());
   TerminalConsole::WriteLine("Sample game " + sample->string() + ": the app has version " + kBuiltInVersion +
                              ", the content server " + server.url() + " has " + kServerVersion);
@@ -544,6 +622,7 @@ void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner)
       ->type_name("X,Y");
   cmd->add_option("--audio-wav", args->audioWav, "write the sound mix to a WAV file instead of the device")
       ->type_name("FILE");
+  cmd->add_flag("--no-pace", args->noPace, "the sample's embedded server sends at full speed, not at 1 MB/s");
   AddCommonOptions(*cmd, options);
   cmd->callback([&runner, args] { runner = [args] { return RunRun(*args); }; });
 }

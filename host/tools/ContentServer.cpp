@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -149,6 +150,39 @@ class Connection final : public httplib::Stream {
   bool timedOut_ = false, overBudget_ = false, mustClose_ = false;
 };
 
+// The shared send rate of a paced server: each connection books the time its
+// bytes take at the rate, after whatever the others booked, and waits for it.
+class SendPace {
+ public:
+  explicit SendPace(uint64_t bytesPerSecond) : rate_(bytesPerSecond) {}
+  // The most one write sends, so a paced answer moves in small steps.
+  size_t Slice(size_t size) const {
+    return std::min<size_t>(size, static_cast<size_t>(std::max<uint64_t>(rate_ / 20, 512)));
+  }
+  // Books `bytes` and sleeps until their time is over, or until `stop()`.
+  template <typename Stop>
+  void WaitTurn(size_t bytes, Stop stop) {
+    Clock::time_point until;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // Idle time builds no credit: a burst after a pause is paced too.
+      next_ = std::max(next_, Clock::now()) +
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(bytes) / double(rate_)));
+      until = next_;
+    }
+    while (!stop()) {
+      const auto now = Clock::now();
+      if (now >= until) break;
+      std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kStopCheck));
+    }
+  }
+
+ private:
+  const uint64_t rate_;
+  std::mutex mutex_;
+  Clock::time_point next_{};
+};
+
 // The connection the calling worker is serving; handlers run on that worker,
 // inside the connection's loop.
 thread_local Connection* tConnection = nullptr;
@@ -157,8 +191,11 @@ thread_local Connection* tConnection = nullptr;
 // the library still parses requests, routes them and writes the answers.
 class ServerCore final : public httplib::Server {
  public:
-  explicit ServerCore(const ContentServerLimits& limits) : limits_(limits) {}
+  explicit ServerCore(const ContentServerLimits& limits)
+      : limits_(limits), pace_(limits.sendBytesPerSecond > 0 ? new SendPace(limits.sendBytesPerSecond) : nullptr) {}
   bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
+  // Null when the server sends at full speed.
+  SendPace* pace() const { return pace_.get(); }
   // The library listens with a backlog of a handful; clients connecting in a
   // burst past it wait for a SYN retry (a second or more). Called after binding.
   void WidenBacklog() {
@@ -194,6 +231,7 @@ class ServerCore final : public httplib::Server {
   }
 
   const ContentServerLimits& limits_;
+  std::unique_ptr<SendPace> pace_;
 };
 
 Connection::WaitResult Connection::Wait(short events, Clock::time_point deadline) const {
@@ -243,9 +281,14 @@ ssize_t Connection::read(char* ptr, size_t size) {
 
 ssize_t Connection::write(const char* ptr, size_t size) {
   const auto deadline = Clock::now() + limits_.ioTimeout;
+  SendPace* pace = server_.pace();
+  if (pace) size = pace->Slice(size);
   for (;;) {
     ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0) return n;
+    if (n >= 0) {
+      if (pace && n > 0) pace->WaitTurn(static_cast<size_t>(n), [this] { return server_.stopping(); });
+      return n;
+    }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     if (Wait(POLLOUT, deadline) != Ready) return -1;

@@ -44,6 +44,10 @@ struct ContentServerLimits {
   // Longest wait for the next request on an idle kept-alive connection.
   std::chrono::milliseconds keepAliveTimeout{5000};
   int threads = 64;
+  // Bytes per second for everything the server sends, shared by all its
+  // connections (0: as fast as the network takes them). For demos that
+  // should be watched; a paced server still stops promptly.
+  uint64_t sendBytesPerSecond = 0;
 };
 
 class ContentServer {

@@ -28,7 +28,7 @@ TEST(RunWindowTest, TheSizePromptIsADialogInTheWindowAndAClickAnswersIt) {
   const std::string shot = tmp.Path("shot.png");
   // The sample's window is 450 x 800; its dialog's confirm button is the left one.
   ChildProcess tolva("/bin/sh", {"-c",
-                                 "DISPLAY=\"$1\" SDL_AUDIODRIVER=dummy exec \"$0\" run --max-seconds 60 --data \"$2\" "
+                                 "DISPLAY=\"$1\" SDL_AUDIODRIVER=dummy exec \"$0\" run --no-pace --max-seconds 60 --data \"$2\" "
                                  "--screenshot \"$3\" --at-frame 60 --click-at 124,472 </dev/null",
                                  TOLVA_BINARY, display.display(), tmp.Path("data"), shot});
   // The game's own notice then waits for a click in the window too: stop there.

@@ -78,7 +78,7 @@ class TempDirForChildren {
 TEST(RunTest, SampleGameUpdatesRestartsAndRunsItsMainScript) {
   TempDir tmp("tolva-run-e2e");
   TempDirForChildren env(tmp.path());
-  ChildProcess tolva(TOLVA_BINARY, {"run", "--yes", "--max-seconds", "60"});
+  ChildProcess tolva(TOLVA_BINARY, {"run", "--yes", "--no-pace", "--max-seconds", "60"});
   const int status = tolva.Run(90s);
   const std::string& out = tolva.output();
   EXPECT_EQ(status, 0) << out;

@@ -460,3 +460,66 @@ TEST_F(ContentServerTest, StartsOnlyOnceAndStopsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// One GET of `path` on its own client, in a thread; fills `body` and `status`.
+std::thread FetchInThread(int port, const std::string& path, std::string& body, int& status) {
+  return std::thread([port, path, &body, &status] {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(std::chrono::seconds(30));
+    auto res = c.Get(path);
+    status = res ? res->status : -1;
+    if (res) body = res->body;
+  });
+}
+
+}  // namespace
+
+// The pace is shared: two downloads of 96 KiB at 128 KiB/s take at least a
+// second and a half together, and still arrive whole. (A lower bound only:
+// a slow machine can never make a paced answer come early.)
+TEST(ContentServerLimitsTest, APacedServerSharesItsRateAndStopsPromptly) {
+  TempDir dir("tolva-serve");
+  std::string big(96 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  dir.Write("www/a.bytes", big);
+  dir.Write("www/b.bytes", big);
+  dir.Write("www/huge.bytes", std::string(8 << 20, 'x'));
+  ContentServerLimits limits;
+  limits.sendBytesPerSecond = 128 * 1024;
+  ContentServer server(dir.Path("www"), limits);
+  ASSERT_TRUE(server.Start()) << server.error();
+
+  const auto start = std::chrono::steady_clock::now();
+  std::string a, b;
+  int statusA = 0, statusB = 0;
+  std::thread ta = FetchInThread(server.port(), "/a.bytes", a, statusA);
+  std::thread tb = FetchInThread(server.port(), "/b.bytes", b, statusB);
+  ta.join();
+  tb.join();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(statusA, 200);
+  EXPECT_EQ(statusB, 200);
+  EXPECT_TRUE(a == big && b == big);
+  EXPECT_GE(took, 1200ms);
+
+  // A download that would take a minute does not hold up Stop.
+  std::atomic<size_t> received{0};
+  std::thread th([&] {
+    httplib::Client c("127.0.0.1", server.port());
+    c.set_read_timeout(std::chrono::seconds(30));
+    c.Get("/huge.bytes", [&](const char*, size_t n) {
+      received += n;
+      return true;
+    });
+  });
+  for (int i = 0; i < 500 && received == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GT(received.load(), 0u);
+  const auto stopAt = std::chrono::steady_clock::now();
+  server.Stop();
+  th.join();
+  EXPECT_FALSE(server.isRunning());
+  EXPECT_LT(received.load(), size_t(8) << 20);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 20s);
+}

@@ -9,6 +9,7 @@ GameMain = {}
 GameMain.news = "This is the game as it came with the app."
 
 local CLICK_SOUND = "Sound/click.wav"
+local EMBLEM_IMAGE = "UI/Login.png"
 local NOTICE_TEMPLATE = "UI/Prefab/NoticeTip.prefab"
 -- The sample ends itself: after RUN_FRAMES frames, once the notice is closed
 -- and the background download is done (or has taken longer than
@@ -52,9 +53,35 @@ local function ShowNotice()
   end)
 end
 
+-- The game's scene in the window, over the launcher's screen: a background,
+-- the emblem sprite and the greeting, drawn by the UI toolkit (a headless run
+-- draws them too, for screenshots).
+local function DrawScene()
+  local root = engine.GRoot.inst
+  local w, h = engine.Screen.width, engine.Screen.height
+  local back = engine.GGraph()
+  back.color = engine.Color(0.1, 0.3, 0.25, 1)
+  back:SetSize(w, h)
+  root:AddChild(back)
+  local emblem = MyGLoader()
+  emblem:SetXY((w - 96) / 2, h * 0.25)
+  emblem:SetSize(96, 96)
+  emblem.url = EMBLEM_IMAGE
+  root:AddChild(emblem)
+  local greeting = engine.GTextField()
+  greeting.fontSize = 20
+  greeting.align = 1
+  greeting:SetXY(16, h * 0.25 + 112)
+  greeting:SetSize(w - 32, 60)
+  greeting.text = GameMain.news
+  root:AddChild(greeting)
+  GameMain.scene = {background = back, emblem = emblem, greeting = greeting}
+end
+
 function GameMain.Start()
   startedAt = engine.Time.realtimeSinceStartup
   print("GameMain runs with resources " .. GameChannel.ChannelManager.instance.appVersion .. ": " .. GameMain.news)
+  DrawScene()
   AudioManager.Instance:Play2DSound(CLICK_SOUND, true, false, function()
     print("GameMain played " .. CLICK_SOUND)
   end)
