@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,33 +326,27 @@ bool WriteDemoPicture(const fs::path& file, int width, int height, uint32_t seed
 
 // A 16-bit mono WAV of a `seconds` long tone at `hz`, fading in and out.
 bool WriteDemoTone(const fs::path& file, double hz, double seconds, std::string& error) {
-  constexpr uint32_t kRate = 44100;
-  const uint32_t frames = static_cast<uint32_t>(seconds * kRate);
-  std::vector<uint8_t> wav;
-  auto put = [&wav](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
-  auto tag = [&wav](const char* four) { wav.insert(wav.end(), four, four + 4); };
-  tag("RIFF");
-  put(36 + frames * 2, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);  // PCM
-  put(1, 2);  // mono
-  put(kRate, 4);
-  put(kRate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  tag("data");
-  put(frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) {
+  constexpr int kRate = 44100;
+  const auto frames = static_cast<size_t>(seconds * kRate);
+  std::vector<int16_t> samples(frames);
+  for (size_t i = 0; i < frames; ++i) {
     const double t = double(i) / kRate;
     const double envelope = std::min({1.0, t * 20, (seconds - t) * 20});
-    const auto sample = static_cast<int16_t>(std::lround(9000.0 * envelope * std::sin(2 * M_PI * hz * t)));
-    put(static_cast<uint16_t>(sample), 2);
+    samples[i] = static_cast<int16_t>(std::lround(9000.0 * envelope * std::sin(2 * M_PI * hz * t)));
   }
-  return WriteWholeFile(file, wav, error);
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+  bool ok = out && sf_write_short(out, samples.data(), static_cast<sf_count_t>(frames)) ==
+                       static_cast<sf_count_t>(frames);
+  if (!ok) error = "cannot write " + file.string() + ": " + sf_strerror(out);
+  if (out && sf_close(out) != 0 && ok) {
+    ok = false;
+    error = "cannot write " + file.string();
+  }
+  return ok;
 }
 
 // The demo update's weight: pictures and tones made now, in a folder of
