@@ -344,11 +344,18 @@ void QxNetworkBase::ReceiveLoop() {
       }
     }
   } catch (const SocketClosedError& e) {
+    // Closed before the event is posted: a handler of OnClosed sees the client closed.
+    MarkReceiveEnded();
     PostNetworkEvt(Slot::Closed, ESocketError::ERROR_3, e.what());
   } catch (...) {
+    MarkReceiveEnded();
     PostNetworkEvt(Slot::Closed, ESocketError::ERROR_4, engine::CurrentExceptionText());
   }
   StreamBufferPool::RecycleStream(buffer);
+  MarkReceiveEnded();
+}
+
+void QxNetworkBase::MarkReceiveEnded() {
   SOCKSTAT connected = SOCKSTAT::CONNECTED;
   mStatus.compare_exchange_strong(connected, SOCKSTAT::CLOSED);
 }

@@ -98,6 +98,8 @@ class QxNetworkBase {
  protected:
   // How long a worker waits before re-testing its flag while there is no usable socket.
   static constexpr std::chrono::milliseconds kIdleWait{1};
+  // The receive loop has ended: a connected client is closed now.
+  void MarkReceiveEnded();
 
   virtual void DoConnect() = 0;
   // Connect completion, on the connect thread: threads, status, OnConnect(0).
