@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "engine/core/FileIo.h"
+#include "engine/core/StringUtil.h"
 #include "src/assets/SafePath.h"
 #include "src/core/Logger.h"
-#include "src/platform/GameUtility.h"
 
 namespace fs = std::filesystem;
 
@@ -586,7 +586,7 @@ bool ContentServer::isRunning() const { return impl_ && impl_->server.is_running
 std::string ContentServer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
 std::string ContentServer::ContentType(std::string_view path) {
-  const std::string ext = GameUtility::GetFileExtension(path);
+  const std::string ext = engine::ToLowerAscii(fs::path(path).extension().string());
   if (ext == ".txt" || ext == ".log") return "text/plain; charset=utf-8";
   if (ext == ".json") return "application/json";
   if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";

@@ -16,7 +16,6 @@
 #include "engine/time/Time.h"
 #include "src/core/AndroidSDKHelper.h"
 #include "src/core/Setting.h"
-#include "src/launch/LuaHelper.h"
 #include "src/platform/GameUtility.h"
 
 using engine::Camera;
@@ -94,7 +93,7 @@ Ref<Texture2D> CameraCapture::CaptureStage(float offsetX, float offsetY, int fin
   CheckCaptureSize("CaptureCamera", "final size", finalWidth, finalHeight);
   CaptureScope scope(camera, true);
   Ref<Texture2D> shot = scope.Draw(offsetX, offsetY, StageWidth, StageHeight, engine::TextureFormat::ARGB32);
-  return LuaHelper::ScaleTexture(shot.get(), finalWidth, finalHeight);
+  return Scale(*shot, finalWidth, finalHeight);
 }
 
 Ref<Texture2D> CameraCapture::CaptureTv(Camera* camera, int cutX, int cutY, float offsetX, float offsetY,
@@ -104,7 +103,7 @@ Ref<Texture2D> CameraCapture::CaptureTv(Camera* camera, int cutX, int cutY, floa
   CheckCaptureSize("CaptureTvCamera", "final size", finalWidth, finalHeight);
   CaptureScope scope(camera, false);
   Ref<Texture2D> shot = scope.Draw(offsetX, offsetY, cutX, cutY, engine::TextureFormat::RGBA4444);
-  return LuaHelper::ScaleTexture(shot.get(), finalWidth, finalHeight);
+  return Scale(*shot, finalWidth, finalHeight);
 }
 
 std::string CameraCapture::Save(Texture2D* texture) {
@@ -128,4 +127,20 @@ std::string CameraCapture::Save(Texture2D* texture) {
                        {activity, engine::JavaValue(engine::JavaArray{engine::JavaValue(path)}), engine::JavaValue(),
                         engine::JavaValue()});
   return path;
+}
+
+engine::Ref<engine::Texture2D> CameraCapture::Scale(engine::Texture2D& source, int targetWidth, int targetHeight) {
+  if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > engine::Texture2D::kMaxSide ||
+      targetHeight > engine::Texture2D::kMaxSide ||
+      static_cast<uint64_t>(targetWidth) * static_cast<uint64_t>(targetHeight) > engine::Texture2D::kMaxPixels)
+    throw engine::ReflectError("LuaHelper.ScaleTexture: the target size " + std::to_string(targetWidth) + "x" +
+                               std::to_string(targetHeight) + " is out of range");
+  auto result = engine::MakeRef<engine::Texture2D>(targetWidth, targetHeight, source.format());
+  for (int y = 0; y < targetHeight; ++y)
+    for (int x = 0; x < targetWidth; ++x)
+      result->SetPixel(x, y,
+                       source.GetPixelBilinear(static_cast<float>(x) / static_cast<float>(targetWidth),
+                                               static_cast<float>(y) / static_cast<float>(targetHeight)));
+  result->Apply();
+  return result;
 }

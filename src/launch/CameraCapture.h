@@ -5,7 +5,7 @@
 // A capture draws a camera once into an off-screen target of the capture's
 // size (no depth buffer) with the view half-height set to match it (height /
 // 100 / 2: one world unit per 100 pixels), reads the target back into a new
-// texture and scales that to the final size with LuaHelper::ScaleTexture.
+// texture and scales that to the final size as LuaHelper::ScaleTexture does.
 // Afterwards the camera draws where it drew before and the active read target
 // is the one from before, whether the capture worked or raised.
 //
@@ -47,4 +47,7 @@ class CameraCapture {
                                                   float offsetY, int finalWidth, int finalHeight);
   // Returns the path written to (or tried).
   static std::string Save(engine::Texture2D* texture);
+  // `source` (alive) resampled bilinearly to the target size, in its format;
+  // a size out of range is a script error of LuaHelper.ScaleTexture.
+  static engine::Ref<engine::Texture2D> Scale(engine::Texture2D& source, int targetWidth, int targetHeight);
 };

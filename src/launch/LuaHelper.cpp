@@ -239,19 +239,7 @@ std::string LuaHelper::ReplaceString(const std::string& srcString, const std::st
 
 engine::Ref<engine::Texture2D> LuaHelper::ScaleTexture(engine::Texture2D* source, int targetWidth, int targetHeight) {
   if (!source || source->IsDestroyed()) Missing("ScaleTexture", "the source texture");
-  if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > engine::Texture2D::kMaxSide ||
-      targetHeight > engine::Texture2D::kMaxSide ||
-      static_cast<uint64_t>(targetWidth) * static_cast<uint64_t>(targetHeight) > engine::Texture2D::kMaxPixels)
-    throw ReflectError("LuaHelper.ScaleTexture: the target size " + std::to_string(targetWidth) + "x" +
-                       std::to_string(targetHeight) + " is out of range");
-  auto result = engine::MakeRef<engine::Texture2D>(targetWidth, targetHeight, source->format());
-  for (int y = 0; y < targetHeight; ++y)
-    for (int x = 0; x < targetWidth; ++x)
-      result->SetPixel(x, y,
-                       source->GetPixelBilinear(static_cast<float>(x) / static_cast<float>(targetWidth),
-                                                static_cast<float>(y) / static_cast<float>(targetHeight)));
-  result->Apply();
-  return result;
+  return CameraCapture::Scale(*source, targetWidth, targetHeight);
 }
 
 engine::Ref<engine::Texture2D> LuaHelper::CaptureCamera(int /*cutx*/, int /*cuty*/, float camoffsetx,
