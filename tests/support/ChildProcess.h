@@ -20,6 +20,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0 || exited_; }
+  pid_t pid() const { return pid_; }
   // Reads output until `done` holds for what was read, the output ends or the time is up.
   const std::string& ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::seconds limit);
   const std::string& ReadAll(std::chrono::seconds limit);

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,10 +28,11 @@ class PrivateDisplay {
       server_ = std::make_unique<ChildProcess>("/usr/bin/Xvfb",
                                                std::vector<std::string>{":" + std::to_string(n), "-nolisten", "tcp",
                                                                         "-screen", "0", screen});
-      // Wait for the socket, bounded; a lost race for the number tries the next one.
+      // Wait for the socket, bounded. Tests run side by side may race for a
+      // number: the display is ours only when its lock file names our server.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(socket)) {
+        if (std::filesystem::exists(socket) && LockHolder(lock) == server_->pid()) {
           display_ = ":" + std::to_string(n);
           return true;
         }
@@ -50,6 +53,14 @@ class PrivateDisplay {
   const std::string& display() const { return display_; }
 
  private:
+  // The process id an X server writes into its lock file; -1 if unreadable.
+  static long LockHolder(const std::string& lock) {
+    std::ifstream in(lock);
+    long pid = -1;
+    in >> pid;
+    return in ? pid : -1;
+  }
+
   std::unique_ptr<ChildProcess> server_;
   std::string display_;
 };
