@@ -272,7 +272,7 @@ TOLVA_REFLECT {
       .Method("GetPixelBilinear", &Texture2D::GetPixelBilinear, {"u", "v"})
       .Method("GetPixels", &Texture2D::GetPixels)
       .Method("SetPixels", [](Texture2D& t, const std::vector<Color>& colors) { t.SetPixels(colors); }, {"colors"})
-      .Method("Apply", [](Texture2D&, bool, bool) {}, {Arg("updateMipmaps", true), Arg("makeNoLongerReadable", false)});
+      .Method("Apply", [](Texture2D& t, bool, bool) { t.Apply(); }, {Arg("updateMipmaps", true), Arg("makeNoLongerReadable", false)});
   EnumBuilder<TextureFormat>("engine", "TextureFormat")
       .Member("Alpha8", TextureFormat::Alpha8)
       .Member("ARGB4444", TextureFormat::ARGB4444)
