@@ -24,8 +24,10 @@ namespace {
 
 // Bottom to top. A folder may include itself and the folders before it.
 const std::vector<std::string> kLayerOrder = {
-    "engine",     "src/core",   "src/platform", "src/net",    "src/assets", "src/lua",    "src/sdk",
-    "src/audio",  "src/ui",     "src/update",   "src/launch", "host/tools", "host",
+    "engine",         "src/core",     "src/platform", "src/net",    "src/assets",
+    "src/lua",        "src/sdk",      "src/audio",    "src/ui",     "src/platformer",
+    "src/skeletal",   "src/console",  "src/update",   "src/launch", "host/tools",
+    "host",
 };
 
 // The layer a path below the root belongs to: "engine", "src/<folder>",
