@@ -23,4 +23,4 @@ fi
 cmake -S "$ROOT" -B "$BUILD_DIR" "${GENERATOR[@]}" "${LAUNCHER[@]}" "$@"
 TARGET=()
 if [ -n "${TOLVA_TARGET:-}" ]; then TARGET=(--target "$TOLVA_TARGET"); fi
-cmake --build "$BUILD_DIR" -j "$(nproc)" "${TARGET[@]}"
+cmake --build "$BUILD_DIR" -j "${TOLVA_JOBS:-$(nproc)}" "${TARGET[@]}"
