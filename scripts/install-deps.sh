@@ -20,6 +20,9 @@ PACKAGES=(
   libpng-dev
   libsndfile1-dev
   libbox2d-dev
+  libzstd-dev
+  libimgui-dev
+  nginx-light
   libfreetype-dev
   libsdl2-dev
   fonts-wqy-microhei fonts-dejavu-core
