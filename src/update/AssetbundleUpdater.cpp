@@ -353,9 +353,11 @@ std::string AssetbundleUpdater::ProgressText() const {
   const float fraction = download.Fraction(hostMap);
   const int32_t doneKilobytes = download.DoneKilobytes(hostMap);
   const double percent = std::ceil(static_cast<double>(fraction * 100.0f));
-  const double doneMegabytes = std::ceil(doneKilobytes / 1024.0 * 10) / 10;
-  return "正在更新资源" + engine::ToText(percent) + "%(" + engine::ToText(doneMegabytes) + "M/" +
-         std::to_string(download.downloadSize / 1024) + "M)     文件数量(" +
+  // Both sizes to one decimal, rounded up: a whole-megabyte total under a
+  // one-decimal count read "3.8M/3M" near the end of every update.
+  const auto megabytes = [](int32_t kilobytes) { return std::ceil(kilobytes / 1024.0 * 10) / 10; };
+  return "正在更新资源" + engine::ToText(percent) + "%(" + engine::ToText(megabytes(doneKilobytes)) + "M/" +
+         engine::ToText(megabytes(download.downloadSize)) + "M)     文件数量(" +
          std::to_string(download.DownLoadedList.size()) + "/" + std::to_string(totalFileNum) + ")";
 }
 

@@ -626,13 +626,15 @@ TEST_F(AssetbundleUpdaterTest, SizeAndProgressTexts) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {{"big"}, {"x"}, 34100, 17, "正在更新资源37%(12.3M/33M)     文件数量(1/17)"},
+      {{"big"}, {"x"}, 34100, 17, "正在更新资源37%(12.3M/33.4M)     文件数量(1/17)"},
+      {{"big"}, {}, 12595, 1, "正在更新资源100%(12.3M/12.3M)     文件数量(1/1)"},
       {{"mb"}, {"x"}, 24576, 3, "正在更新资源50%(12M/24M)     文件数量(1/3)"},
       {{}, {"tiny"}, 0, 1, "正在更新资源0%(0M/0M)     文件数量(0/1)"},
       {{"tiny"}, {}, 0, 1, "正在更新资源100%(0M/0M)     文件数量(1/1)"},
-      // Every file in: 100%, though the files' whole kilobytes (3 x 1) fall short of the total (4).
-      {{"k1", "k2", "k3"}, {}, 4, 3, "正在更新资源100%(0.1M/0M)     文件数量(3/3)"},
-      {{"k1", "k2"}, {"k3"}, 4, 3, "正在更新资源50%(0.1M/0M)     文件数量(2/3)"},
+      // Every file in: 100%, though the files' whole kilobytes (3 x 1) fall short of the total (4);
+      // the total is never shown below the count.
+      {{"k1", "k2", "k3"}, {}, 4, 3, "正在更新资源100%(0.1M/0.1M)     文件数量(3/3)"},
+      {{"k1", "k2"}, {"k3"}, 4, 3, "正在更新资源50%(0.1M/0.1M)     文件数量(2/3)"},
   };
   for (const Case& c : cases) {
     updater->download.DownLoadedList = c.done;
