@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,7 +113,7 @@ struct RunArgs {
   bool headless = false;
   std::string screenshot;
   long long atFrame = 0;
-  std::string clickAt;  // "X,Y" in window pixels, y down
+  std::vector<std::string> clickAt;  // "X,Y" (at --at-frame) or "X,Y@FRAME", window pixels, y down
   std::string audioWav;
   bool noPace = false;
 };
@@ -121,6 +122,26 @@ struct RunArgs {
 bool ParsePoint(const std::string& text, int& x, int& y) {
   char tail = 0;
   return std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &tail) == 2 && x >= 0 && y >= 0;
+}
+
+struct Click {
+  int x = 0, y = 0;
+  long long frame = 0;
+};
+
+// "X,Y" clicks at `defaultFrame`, "X,Y@FRAME" at FRAME (the first frame is 1).
+bool ParseClick(const std::string& text, long long defaultFrame, Click& click) {
+  const size_t at = text.find('@');
+  click.frame = defaultFrame;
+  if (at != std::string::npos) {
+    const std::string frame = text.substr(at + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(frame.c_str(), &end, 10);
+    if (frame.empty() || *end != 0 || errno != 0 || n < 1) return false;
+    click.frame = n;
+  }
+  return ParsePoint(text.substr(0, at), click.x, click.y) && click.frame >= 1;
 }
 
 bool HasDisplay() {
@@ -150,7 +171,13 @@ bool WriteWholeFile(const fs::path& file, const std::vector<uint8_t>& bytes, std
 // test hooks: the screenshot and the synthetic click at --at-frame.
 class Presentation {
  public:
-  Presentation(const RunArgs& args, const AppSettings& settings) : args_(args), settings_(settings) {}
+  Presentation(const RunArgs& args, const AppSettings& settings) : args_(args), settings_(settings) {
+    for (const std::string& text : args.clickAt) {
+      Click click;
+      if (ParseClick(text, args.atFrame, click)) clicks_.push_back(click);  // checked before the run
+    }
+    std::stable_sort(clicks_.begin(), clicks_.end(), [](const Click& a, const Click& b) { return a.frame < b.frame; });
+  }
 
   void Open(engine::World& world) {
     engine::RenderSystem* rs = engine::RenderSystem::Of(&world);
@@ -186,35 +213,34 @@ class Presentation {
  private:
   void AtFrameEnd(engine::World& world, engine::RenderSystem& rs) {
     const long long frame = world.time().frameCount;
-    if (clickUpPending_) {
-      clickUpPending_ = false;
-      Inject(world, SDL_MOUSEBUTTONUP);
+    // One press at a time, released a frame later as a finger would; a click
+    // due while another is down waits for the frame after its release.
+    if (pendingUp_) {
+      Inject(world, SDL_MOUSEBUTTONUP, *pendingUp_);
+      pendingUp_.reset();
+    } else if (!clicks_.empty() && clicks_.front().frame <= frame) {
+      pendingUp_ = clicks_.front();
+      clicks_.pop_front();
+      Inject(world, SDL_MOUSEMOTION, *pendingUp_);
+      Inject(world, SDL_MOUSEBUTTONDOWN, *pendingUp_);
     }
-    if (frame != args_.atFrame) return;
-    if (!args_.screenshot.empty()) {
-      engine::Ref<engine::Texture2D> shot = rs.CaptureScreen();
-      std::string error;
-      if (!shot) {
-        error_ = "nothing to take a screenshot of at frame " + std::to_string(frame);
-      } else if (!WriteWholeFile(args_.screenshot, shot->EncodeToPNG(), error)) {
-        error_ = error;
-      } else {
-        TerminalConsole::WriteLine("Screenshot of frame " + std::to_string(frame) + " saved to " + args_.screenshot);
-      }
-      if (!error_.empty()) engine::Application::Quit(1);
+    if (frame != args_.atFrame || args_.screenshot.empty()) return;
+    engine::Ref<engine::Texture2D> shot = rs.CaptureScreen();
+    std::string error;
+    if (!shot) {
+      error_ = "nothing to take a screenshot of at frame " + std::to_string(frame);
+    } else if (!WriteWholeFile(args_.screenshot, shot->EncodeToPNG(), error)) {
+      error_ = error;
+    } else {
+      TerminalConsole::WriteLine("Screenshot of frame " + std::to_string(frame) + " saved to " + args_.screenshot);
     }
-    if (!args_.clickAt.empty()) {
-      Inject(world, SDL_MOUSEMOTION);
-      Inject(world, SDL_MOUSEBUTTONDOWN);
-      clickUpPending_ = true;  // released a frame later, as a finger would
-    }
+    if (!error_.empty()) engine::Application::Quit(1);
   }
 
   // A left-button event at the click point, through SDL's queue when it has
   // one (the window's events go that way), else straight to the input.
-  void Inject(engine::World& world, Uint32 type) {
-    int x = 0, y = 0;
-    ParsePoint(args_.clickAt, x, y);
+  static void Inject(engine::World& world, Uint32 type, const Click& click) {
+    const int x = click.x, y = click.y;
     SDL_Event e{};
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
@@ -233,7 +259,8 @@ class Presentation {
   const RunArgs& args_;
   AppSettings settings_;
   std::string error_;
-  bool clickUpPending_ = false;
+  std::deque<Click> clicks_;  // by frame
+  std::optional<Click> pendingUp_;
 };
 
 // Whether a content server address is one the web layer can fetch from.
@@ -552,11 +579,15 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
 
 int RunRun(const RunArgs& args) {
   if (args.window && args.headless) return Fail("--window and --headless exclude each other");
-  int x = 0, y = 0;
-  if (!args.clickAt.empty() && !ParsePoint(args.clickAt, x, y))
-    return Fail("--click-at takes X,Y in window pixels, not \"" + args.clickAt + "\"");
-  if ((!args.screenshot.empty() || !args.clickAt.empty()) && args.atFrame < 1)
-    return Fail("--screenshot and --click-at need --at-frame N (the first frame is 1)");
+  for (const std::string& text : args.clickAt) {
+    Click click;
+    if (!ParseClick(text, 1, click))
+      return Fail("--click-at takes X,Y or X,Y@FRAME in window pixels, not \"" + text + "\"");
+    if (text.find('@') == std::string::npos && args.atFrame < 1)
+      return Fail("--click-at X,Y needs --at-frame N (the first frame is 1), or write X,Y@FRAME");
+  }
+  if (!args.screenshot.empty() && args.atFrame < 1)
+    return Fail("--screenshot needs --at-frame N (the first frame is 1)");
   if (!args.server.empty() && !IsServerAddress(args.server))
     return Fail("--server must be an http://, https:// or file:// address, not \"" + args.server + "\"");
   if (!args.server.empty() && args.app.empty())
@@ -613,8 +644,9 @@ void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner)
   cmd->add_option("--at-frame", args->atFrame, "the frame of --screenshot and --click-at")
       ->check(CLI::PositiveNumber)
       ->type_name("N");
-  cmd->add_option("--click-at", args->clickAt, "a left click at window pixel X,Y after --at-frame is drawn")
-      ->type_name("X,Y");
+  cmd->add_option("--click-at", args->clickAt,
+                  "a left click at window pixel X,Y after --at-frame (or FRAME) is drawn; repeatable")
+      ->type_name("X,Y[@FRAME]");
   cmd->add_option("--audio-wav", args->audioWav, "write the sound mix to a WAV file instead of the device")
       ->type_name("FILE");
   cmd->add_flag("--no-pace", args->noPace, "the sample's embedded server sends at full speed, not at 1 MB/s");
