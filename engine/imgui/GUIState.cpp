@@ -482,6 +482,9 @@ GUIState::Group GUIState::PopGroup() {
   memo.fixed = g.cursor + g.lastMargin - g.stretchMain;
   memo.stretch = g.stretchCount;
   memo.size = g.horizontal ? Vector2{g.cursor + g.lastMargin, g.crossMax} : Vector2{g.crossMax, g.cursor + g.lastMargin};
+  // What the group needs at least: stretching entries at their own sizes.
+  const float least = memo.fixed + g.stretchLeast;
+  memo.least = g.horizontal ? Vector2{least, g.crossMax} : Vector2{g.crossMax, least};
   memo.frame = frame_;
   return g;
 }
@@ -523,6 +526,7 @@ Rect GUIState::NextRect(Vector2 size, bool stretchW, bool stretchH, const RectOf
   if (mainStretch) {
     ++g.stretchCount;
     g.stretchMain += main;
+    g.stretchLeast += mainSize;
   }
   g.crossMax = std::max(g.crossMax, crossSize + crossBefore + crossAfter);
   ++g.entries;
@@ -579,14 +583,13 @@ void GUIState::BeginGroup(bool horizontal, const GUIStyle& style, std::span<cons
   // Reserved at the size the group had last time; EndGroup corrects it.
   const uint64_t key = (c.key << 24) | (1u << 22) | (c.groups & 0x3FFFFFu);
   Vector2 size;
-  if (auto it = groupMemos_.find(key); it != groupMemos_.end()) size = it->second.size;
+  if (auto it = groupMemos_.find(key); it != groupMemos_.end()) size = it->second.least;
   bool sw = true, sh = false;
   GuiApplyOptions(options, size, sw, sh);
-  Group& parent = groups_.back();
-  const float cursorBefore = parent.cursor;
+  const bool inRow = groups_.back().horizontal;
   const Rect r = NextRect(size, sw, sh, style.margin, options);
-  const float reserved = parent.cursor - cursorBefore;
-  const bool stretched = parent.horizontal ? sw : sh;
+  const float reserved = inRow ? r.width : r.height;
+  const bool stretched = inRow ? sw : sh;
   PushGroup(horizontal, style.padding.Remove(r), false);
   groups_.back().reserved = stretched ? -1 : reserved;
 }

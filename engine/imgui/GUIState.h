@@ -158,6 +158,7 @@ class GUIState {
     bool openEnded = false; // scroll content: grows with its entries
     float cursor = 0;       // along the main axis, from the rect's start
     float stretchMain = 0;  // main-axis room given to stretching entries
+    float stretchLeast = 0; // the same at their own sizes
     int stretchCount = 0;
     float crossMax = 0;     // widest (in rows: tallest) entry with its margins
     float prevFixed = 0;    // the previous pass's room of the entries that don't stretch
@@ -203,7 +204,8 @@ class GUIState {
   struct GroupMemo {
     float fixed = 0;
     int stretch = 0;
-    Vector2 size;
+    Vector2 size;   // as laid out
+    Vector2 least;  // with stretching entries at their own sizes
     long long frame = 0;
   };
   struct CachedText {
