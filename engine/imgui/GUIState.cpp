@@ -80,6 +80,11 @@ GUIState::~GUIState() {
   if (render_) render_->RemoveSubmitter(submitter_);
 }
 
+const std::vector<GUIRecord>& GUIState::records() const {
+  static const std::vector<GUIRecord> kNone;
+  return world_ && inPass_ && frame_ != world_->time().frameCount ? kNone : records_;
+}
+
 void GUIState::Touch() {
   const long long frame = world_ ? world_->time().frameCount : 0;
   if (inPass_ && frame == frame_) return;

@@ -122,7 +122,8 @@ class GUIState {
   // Records of the current pass (recording only).
   void set_recording(bool on) { recording_ = on; }
   bool recording() const { return recording_; }
-  const std::vector<GUIRecord>& records() const { return records_; }
+  // Empty when the current frame has had no pass.
+  const std::vector<GUIRecord>& records() const;
   // Counters: texts laid out (cache misses) since the GUI was made; glyph
   // quads put into the draw lists in the current pass; labels measured.
   uint64_t textLayouts() const { return textLayouts_; }
