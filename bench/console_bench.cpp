@@ -20,6 +20,7 @@
 
 #include "bench/SummaryReporter.h"
 #include "engine/app/Screen.h"
+#include "engine/imgui/GUIState.h"
 #include "engine/log/Debug.h"
 #include "engine/log/LogHub.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -74,8 +75,16 @@ struct ConsoleScene {
 
 void RunConsoleFrames(benchmark::State& state, bool screen, bool open) {
   ConsoleScene scene(screen, open);
+  engine::GUIState& gui = engine::GUIState::Current();
+  const uint64_t layouts = gui.textLayouts();
+  engine::RenderDevice* device = engine::RenderSystem::Of(scene.world.get())->device();
+  const uint64_t uploads = device ? device->uploads() : 0;
   for (auto _ : state) scene.world->Step();
   state.counters["messages"] = static_cast<double>(scene.console->_messageList.size());
+  // Both stay 0 on a steady screen: nothing is laid out or uploaded again.
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["layouts/frame"] = static_cast<double>(gui.textLayouts() - layouts) / frames;
+  state.counters["uploads/frame"] = device ? static_cast<double>(device->uploads() - uploads) / frames : 0;
 }
 
 void BM_FrameConsoleClosed(benchmark::State& state) { RunConsoleFrames(state, true, false); }

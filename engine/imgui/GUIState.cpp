@@ -201,11 +201,11 @@ Rect GUIState::ToScreen(Rect rect) const {
 
 // ---- drawing ----
 
-void GUIState::Quad(Rect r, Rect uv, Color32 c, int page, Rect clip) {
+void GUIState::Quad(Rect r, Rect uv, Color32 c, int page, Rect clip, Texture2D* texture) {
   const Rect v = GuiIntersect(r, clip);
   if (GuiEmpty(v) || c.a == 0) return;
   float u0 = uv.x, v0 = uv.y, u1 = uv.xMax(), v1 = uv.yMax();
-  if (page >= 0 && !(v == r)) {
+  if ((page >= 0 || texture) && !(v == r)) {
     const float su = (u1 - u0) / r.width, sv = (v1 - v0) / r.height;
     u0 = uv.x + (v.x - r.x) * su;
     u1 = uv.x + (v.xMax() - r.x) * su;
@@ -213,8 +213,8 @@ void GUIState::Quad(Rect r, Rect uv, Color32 c, int page, Rect clip) {
     v1 = uv.y + (v.yMax() - r.y) * sv;
   }
   DrawList& list = *Top().list;
-  if (list.cmds.empty() || list.cmds.back().page != page) {
-    list.cmds.push_back({page, static_cast<uint32_t>(list.vertices.size()), 0,
+  if (list.cmds.empty() || list.cmds.back().page != page || list.cmds.back().texture.raw() != texture) {
+    list.cmds.push_back({page, Ref<Texture2D>(texture), static_cast<uint32_t>(list.vertices.size()), 0,
                          static_cast<uint32_t>(list.indices.size()), 0});
   }
   DrawCmd& cmd = list.cmds.back();
@@ -259,7 +259,9 @@ void GUIState::DrawText(Rect rect, const GUIContent& content, const GUIStyle& st
   if (GuiEmpty(clip)) return;
   Rect inner = style.padding.Remove(rect);
   if (style.markSize > 0) inner.x += style.markSize + kGuiMarkGap, inner.width -= style.markSize + kGuiMarkGap;
-  const TextLayoutResult& text = LayoutText(content.text, style, style.wordWrap ? inner.width : 0);
+  CachedText* entry = FindText(content.text, style, style.wordWrap ? inner.width : 0);
+  if (!entry) return;
+  const TextLayoutResult& text = entry->layout;
   const int anchor = static_cast<int>(style.alignment);
   const int col = anchor % 3, row = anchor / 3;
   float x = inner.x, y = inner.y;
@@ -272,6 +274,12 @@ void GUIState::DrawText(Rect rect, const GUIContent& content, const GUIStyle& st
   if (GuiEmpty(GuiIntersect(clip, {x, y, text.preferredWidth + 1, text.preferredHeight + 1}))) return;
   const Color32 c = Color32::From(TextColor(state));
   if (c.a == 0) return;
+  if (Texture2D* baked = Baked(*entry)) {
+    const Rect b = entry->bakedRect;
+    Quad({x + b.x, y + b.y, b.width, b.height}, {0, 0, 1, 1}, c, -1, clip, baked);
+    glyphsDrawn_ += text.quads.size();
+    return;
+  }
   for (const TextLine& line : text.lines) {
     if (y + line.top > clip.yMax() || y + line.top + line.height < clip.y) continue;
     const int end = line.firstQuad + line.quadCount;
@@ -297,8 +305,13 @@ void GUIState::Record(const char* kind, const GUIContent& content, Rect rect, Co
 
 const TextLayoutResult& GUIState::LayoutText(std::string_view text, const GUIStyle& style, float wrapWidth) {
   static const TextLayoutResult kNoText;
+  CachedText* entry = FindText(text, style, wrapWidth);
+  return entry ? entry->layout : kNoText;
+}
+
+GUIState::CachedText* GUIState::FindText(std::string_view text, const GUIStyle& style, float wrapWidth) {
   if (!inPass_) Touch();
-  if (!font_) return kNoText;
+  if (!font_) return nullptr;
   const int size = FontSizeOf(style);
   const int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(std::floor(wrapWidth))) : 0;
   const TextFont* font = font_.get();
@@ -309,7 +322,9 @@ const TextLayoutResult& GUIState::LayoutText(std::string_view text, const GUISty
   entry.frame = frame_;
   if (entry.font == font && entry.size == size && entry.wrap == wrap && entry.bold == style.bold &&
       entry.text == text)
-    return entry.layout;
+    return &entry;
+  entry.baked = nullptr;
+  entry.bakeTried = false;
   entry.text.assign(text);
   entry.font = font;
   entry.size = size;
@@ -321,7 +336,59 @@ const TextLayoutResult& GUIState::LayoutText(std::string_view text, const GUISty
   settings.wrapWidth = static_cast<float>(wrap);
   TextLayout::LayoutInto(std::span<const TextRun>(&run, 1), settings, TextContext::Current().glyphs, entry.layout);
   ++textLayouts_;
-  return entry.layout;
+  return &entry;
+}
+
+Texture2D* GUIState::Baked(CachedText& entry) {
+  if (entry.bakeTried) return entry.baked.get();
+  entry.bakeTried = true;
+  const TextLayoutResult& text = entry.layout;
+  GlyphCache& glyphs = TextContext::Current().glyphs;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (size_t q = 0; q < text.quads.size(); ++q) {
+    const int page = text.quads[q].page;
+    if (page < 0) continue;
+    if (page >= glyphs.pageCount() || 4 * q + 3 >= text.vertices.size()) return nullptr;
+    const TextVertex& a = text.vertices[4 * q];
+    const TextVertex& b = text.vertices[4 * q + 2];
+    x0 = std::min(x0, std::round(a.x));
+    y0 = std::min(y0, std::round(a.y));
+    x1 = std::max(x1, std::round(a.x) + std::round(b.x - a.x));
+    y1 = std::max(y1, std::round(a.y) + std::round(b.y - a.y));
+  }
+  const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+  // Nothing to show, or a text too large for one texture: drawn glyph by glyph.
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+  auto texture = MakeRef<Texture2D>(w, h, "GUIText");
+  std::vector<uint8_t>& px = texture->pixels();
+  px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+  for (size_t q = 0; q < text.quads.size(); ++q) {
+    const int page = text.quads[q].page;
+    if (page < 0) continue;
+    const GlyphAtlasPage& atlas = glyphs.page(page);
+    const TextVertex& a = text.vertices[4 * q];
+    const TextVertex& b = text.vertices[4 * q + 2];
+    const int gw = static_cast<int>(std::round(b.x - a.x)), gh = static_cast<int>(std::round(b.y - a.y));
+    const int sx = static_cast<int>(std::lround(a.u * static_cast<float>(atlas.width())));
+    const int sy = static_cast<int>(std::lround(a.v * static_cast<float>(atlas.height())));
+    const int dx = static_cast<int>(std::round(a.x) - x0), dy = static_cast<int>(std::round(a.y) - y0);
+    for (int row = 0; row < gh; ++row) {
+      const int srcY = sy + row, dstY = dy + row;
+      if (srcY < 0 || srcY >= atlas.height() || dstY < 0 || dstY >= h) continue;
+      // Textures hold their bottom row first.
+      uint8_t* dst = px.data() + (static_cast<size_t>(h - 1 - dstY) * static_cast<size_t>(w)) * 4;
+      for (int col = 0; col < gw; ++col) {
+        const int srcX = sx + col, dstX = dx + col;
+        if (srcX < 0 || srcX >= atlas.width() || dstX < 0 || dstX >= w) continue;
+        uint8_t& alpha = dst[static_cast<size_t>(dstX) * 4 + 3];
+        alpha = std::max(alpha, atlas.At(srcX, srcY));
+      }
+    }
+  }
+  entry.baked = texture;
+  entry.bakedRect = {x0, y0, static_cast<float>(w), static_cast<float>(h)};
+  return entry.baked.get();
 }
 
 // ---- controls ----
@@ -728,7 +795,7 @@ void GUIState::EndScrollView() {
 
 void GUIState::SubmitList(RenderPass& pass, const DrawList& list, int& order) {
   for (const DrawCmd& cmd : list.cmds) {
-    Ref<Texture2D> texture;
+    Ref<Texture2D> texture = cmd.texture;
     if (cmd.page >= 0) {
       const size_t p = static_cast<size_t>(cmd.page);
       if (pageTextures_.size() <= p) pageTextures_.resize(p + 1);

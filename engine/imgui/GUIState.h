@@ -138,7 +138,8 @@ class GUIState {
 
  private:
   struct DrawCmd {
-    int page;  // glyph atlas page, -1: untextured
+    int page;                // glyph atlas page, -1: untextured or `texture`
+    Ref<Texture2D> texture;  // a text's own texture (page -1)
     uint32_t firstVertex, vertexCount, firstIndex, indexCount;
   };
   // Vertices in pass pixels (y up), one command per run of one texture.
@@ -217,6 +218,11 @@ class GUIState {
     bool bold = false;
     long long frame = 0;
     TextLayoutResult layout;
+    // The glyphs copied into one texture (white, coverage as alpha), so the
+    // text draws as one quad: a software renderer copies glyphs one by one.
+    Ref<Texture2D> baked;
+    Rect bakedRect;  // in the layout's box
+    bool bakeTried = false;
   };
 
   void BeginPass(long long frame);
@@ -243,7 +249,10 @@ class GUIState {
   void Measure(const GUIContent& content, const GUIStyle& style, std::span<const GUILayoutOption> options,
                Vector2& size, bool& stretchW, bool& stretchH);
   // Drawing into the current list, clipped.
-  void Quad(Rect r, Rect uv, Color32 color, int page, Rect clip);
+  void Quad(Rect r, Rect uv, Color32 color, int page, Rect clip, Texture2D* texture = nullptr);
+  // The entry's baked texture, made on first use; null if the text can't be baked.
+  Texture2D* Baked(CachedText& entry);
+  CachedText* FindText(std::string_view text, const GUIStyle& style, float wrapWidth);
   void FillRect(Rect rect, Color color);
   void Frame(Rect rect, Color color);
   void DrawBackground(Rect rect, const GUIStyleState& state);
