@@ -19,6 +19,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/GameObject.h"
+#include "engine/text/TextContext.h"
 #include "engine/toolkit/GGraph.h"
 #include "engine/toolkit/GLoader.h"
 #include "engine/toolkit/GRoot.h"
@@ -287,6 +288,22 @@ TEST_F(FpsPrintTest, ASecondConsoleLogsMultiInstanceAndItsDestructionKeepsTheFir
   engine::Object::Destroy(console->gameObject());
   world->Step();
   EXPECT_EQ(fpsPrint::instance(), nullptr);
+}
+
+TEST_F(FpsPrintTest, AMessageLoggedWhileTheConsoleDrawsIsKeptAndAddedAfterThePass) {
+  // No font anywhere: the first text of the pass logs why, from inside the drawing.
+  tolva::test::TempDir noFonts("tolva-no-fonts");
+  engine::TextContext::Current().fonts.SetSearchFolders({noFonts.path()});
+  tolva::test::LogCapture log;
+  console->_messageList.clear();
+  fpsPrint::setOpenError();
+  world->Step();
+  ASSERT_FALSE(log.Errors().empty());
+  ASSERT_EQ(console->listExceptions.size(), log.Errors().size());
+  EXPECT_EQ(console->listExceptions.front(), log.Errors().front() + "\n");
+  EXPECT_EQ(console->_messageList.size(), log.Messages().size());
+  world->Step();  // and the next pass draws it, without text, as the font is missing
+  EXPECT_EQ(RedLines().size(), console->listExceptions.size());
 }
 
 TEST_F(FpsPrintTest, TenThousandMessagesInOneFrameKeepTheLogBoundedAndThePassSmall) {
