@@ -31,7 +31,9 @@
 //
 // Text is laid out on the world's glyph cache; laid-out text is kept by
 // text, size, font and wrap width while it is drawn (dropped after about two
-// seconds of frames without use), so a stable screen lays out nothing.
+// seconds of frames without use), so a stable screen lays out nothing. When
+// first drawn, a text's glyphs are copied into a texture of its own, so it
+// draws as one quad (a software renderer would copy each glyph by itself).
 //
 // Main thread only. One per world (a detached one without a world).
 #include <cstdint>
