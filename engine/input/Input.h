@@ -6,6 +6,7 @@
 // world everything reads released and 0.
 #include <string>
 
+#include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
 #include "engine/input/KeyCode.h"
 
@@ -27,6 +28,7 @@ class Input {
   static bool GetButtonDown(const std::string& buttonName);
   static bool GetButtonUp(const std::string& buttonName);
   static Vector3 mousePosition();
+  static Vector2 mouseScrollDelta();
   static int touchCount();
 };
 

@@ -82,6 +82,7 @@ struct InputSystem::Impl {
 
   KeyBits held, down, up;
   Vector2 mouse;
+  Vector2 wheel;
   // SDL finger id -> pointer id.
   std::map<SDL_FingerID, int> fingers;
   float axisValues[std::size(kInputAxes)] = {};
@@ -222,6 +223,11 @@ struct InputSystem::Impl {
                     FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
                     e.button.which != SDL_TOUCH_MOUSEID);
         break;
+      case SDL_MOUSEWHEEL: {
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        wheel = {wheel.x + flip * static_cast<float>(e.wheel.x), wheel.y + flip * static_cast<float>(e.wheel.y)};
+        break;
+      }
       case SDL_FINGERDOWN: {
         if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || fingers.count(e.tfinger.fingerId)) break;
         const int id = FreePointerId();
@@ -291,6 +297,7 @@ void InputSystem::ProcessFrame() {
   }
   impl_->down.reset();
   impl_->up.reset();
+  impl_->wheel = {};
   for (const SDL_Event& e : batch) impl_->Apply(e);
   impl_->UpdateAxes(impl_->world.time().unscaledDeltaTime);
 }
@@ -334,6 +341,7 @@ bool InputSystem::GetButtonUp(std::string_view button) const {
 }
 
 Vector3 InputSystem::mousePosition() const { return Vector3(impl_->mouse.x, impl_->mouse.y, 0); }
+Vector2 InputSystem::mouseScrollDelta() const { return impl_->wheel; }
 int InputSystem::touchCount() const { return static_cast<int>(impl_->fingers.size()); }
 bool InputSystem::focused() const { return impl_->focused; }
 bool InputSystem::paused() const { return impl_->paused; }

@@ -88,6 +88,8 @@ class InputSystem {
   bool GetButtonUp(std::string_view button) const;
   // The mouse in screen points (z is 0); (0, 0, 0) before it first moved.
   Vector3 mousePosition() const;
+  // Wheel steps turned this frame: y up (away from the user) positive, x right.
+  Vector2 mouseScrollDelta() const;
   // Fingers touching now.
   int touchCount() const;
 

@@ -2,7 +2,10 @@
 -- this module and binds the globals below: Update every frame, LateUpdate
 -- after all per-frame work, FixedUpdate every physics step.
 
+local Console = require("Common.Console")
+
 function Update(dt, unscaledDt)
+  Console.Update()
   if GameMain and GameMain.Update then GameMain.Update(dt, unscaledDt) end
 end
 
