@@ -29,6 +29,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 
@@ -374,8 +375,9 @@ bool WritePrivateFile(const fs::path& file, const std::string& text, std::string
 }
 
 bool Pack(const fs::path& content, const fs::path& app, const fs::path& www, const std::string& version,
-          const fs::path& signKey, std::string& error) {
+          const fs::path& signKey, std::string& error, std::vector<std::string> previous = {}) {
   ContentPacker::Options options;
+  options.previous = std::move(previous);
   options.contentDir = content.string();
   options.appDir = app.string();
   options.serverDir = www.string();
@@ -391,7 +393,8 @@ bool Pack(const fs::path& content, const fs::path& app, const fs::path& www, con
 
 // The sample's app and server folders in `temp`: the sample as it is at the
 // built-in version, and a copy with a new greeting and new credits at the
-// server version, both signed with one fresh key.
+// server version with patches from the built-in one, both signed with one
+// fresh key.
 bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& error) {
   std::string privatePem, publicPem;
   if (!ResMapSignature::GenerateKeyPair(privatePem, publicPem)) {
@@ -416,7 +419,9 @@ bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& er
 
   const fs::path www = temp / "www";
   if (!Pack(sample, temp / "app", www, kBuiltInVersion, key, error) ||
-      !Pack(newer, temp / ("app-" + std::string(kServerVersion)), www, kServerVersion, key, error))
+      // Patches from the installed version, so the update fetches only what changed.
+      !Pack(newer, temp / ("app-" + std::string(kServerVersion)), www, kServerVersion, key, error,
+            {(www / ("v" + std::string(kBuiltInVersion))).string()}))
     return false;
   fs::remove(key, ec);
   return true;
