@@ -429,13 +429,16 @@ bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& er
 
 // Turns SIGINT and SIGTERM into a quit of the frame loop (status 130), so the
 // run ends its frame, stops its server and removes its temporary folder. The
-// signals are blocked in every thread and taken by this one.
+// signals are blocked in every thread and taken by this one, which sleeps
+// until one comes; Stop wakes it at once with SIGUSR2 (blocked too, so only
+// this thread ever takes it).
 class StopSignals {
  public:
   StopSignals() {
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
   ~StopSignals() {
@@ -445,9 +448,9 @@ class StopSignals {
   // Starts taking signals for `world`; call after it exists.
   void Watch(engine::World& world) {
     thread_ = std::thread([this, &world] {
-      const timespec wait{0, 100 * 1000 * 1000};
       while (!stop_) {
-        if (sigtimedwait(&set_, nullptr, &wait) < 0) continue;
+        const int sig = sigwaitinfo(&set_, nullptr);
+        if (sig < 0 || sig == SIGUSR2) continue;
         if (interrupted_.exchange(true)) _exit(kInterrupted);  // a second signal: stop at once
         world.Post([] { engine::Application::Quit(kInterrupted); });
       }
@@ -455,7 +458,9 @@ class StopSignals {
   }
   void Stop() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    pthread_kill(thread_.native_handle(), SIGUSR2);
+    thread_.join();
   }
 
  private:

@@ -264,7 +264,7 @@ bool AssetbundleUpdater::NotARollback() const {
 // ---- the check --------------------------------------------------------------
 
 void AssetbundleUpdater::BuildDownloadList() {
-  download.pref_str = engine::PlayerPrefs::GetString(download.recordKey(), "");
+  download.LoadRecords();
   std::map<std::string, std::string> received;
   DownloadPass::ParseRecords(download.pref_str, received);
   const bool backgroundDone = engine::PlayerPrefs::GetInt("backgroundDownloaded", 0) == 1;
@@ -384,9 +384,9 @@ void AssetbundleUpdater::InstallUpdate() {
   installed = GameUtility::SafeWriteAllText(appVersionPath, serverResVersion_) && installed;
   GameChannel::ChannelManager::instance().appVersion = serverResVersion_;
   if (installed) {
-    download.pref_str.clear();
-    engine::PlayerPrefs::SetString(download.recordKey(), "");
+    download.ClearRecords();
     engine::PlayerPrefs::Save();
+    DownloadPass::RemovePartFiles();
   } else {
     Logger::LogError("UpdateFinish: version {0} could not be installed; the received files stay recorded",
                      serverResVersion_);
@@ -404,9 +404,9 @@ engine::Routine AssetbundleUpdater::UpdateFinish(bool restart) {
 }
 
 engine::Routine AssetbundleUpdater::coClearAssetBundles() {
-  download.pref_str.clear();
-  engine::PlayerPrefs::SetString(download.recordKey(), "");
+  download.ClearRecords();
   engine::PlayerPrefs::DeleteKey("backgroundlocalversion_map");
+  engine::PlayerPrefs::DeleteList("backgroundlocalversion_map");
   engine::PlayerPrefs::SetInt("backgroundDownloaded", 1);
   engine::PlayerPrefs::Save();
   GameUtility::SafeDeleteDir(AssetBundleUtility::GetPersistentDataPath());
@@ -458,5 +458,7 @@ TOLVA_REFLECT {
       .Property("hasError", [](const U& u) { return u.download.hasError; })
       .Property("pref_str", [](const U& u) { return u.download.pref_str; })
       .Property("Time_OUT", [](const U& u) { return u.download.Time_OUT; },
-                [](U& u, float v) { u.download.Time_OUT = v; });
+                [](U& u, float v) { u.download.Time_OUT = v; })
+      .Property("maxDownloadNum", [](const U& u) { return u.download.MAX_DOWNLOAD_NUM; },
+                [](U& u, int v) { u.download.MAX_DOWNLOAD_NUM = std::max(U::MAX_DOWNLOAD_NUM, v); });
 }

@@ -50,6 +50,9 @@
 // instead of the network one; its retry writes the files that had arrived and
 // fetches only the others.
 //
+// The transfers in flight are at most MAX_DOWNLOAD_NUM (5); the scripts may
+// raise that limit through the property maxDownloadNum (never below 5).
+//
 // Ownership: a component on a launcher scene object; its routines stop with
 // it. The display callbacks are held by value and may be empty. Main thread only.
 #include <cstdint>
