@@ -238,6 +238,7 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     if (ok) {
       hostMap = std::move(parsed);
       host_map = std::move(map);
+      co_await FetchPatchIndex(publicKey);
       co_return;
     }
     host_map.clear();
@@ -245,6 +246,38 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
                 engine::Format("获取{0}版本文件列表失败！", ServerText::Shown(serverResVersion_)));
     co_await WaitForLauncherFlag("IEnumeratorResMap");
   }
+}
+
+engine::Routine AssetbundleUpdater::FetchPatchIndex(std::optional<std::string> publicKey) {
+  patchIndex.items.clear();
+  const std::string file = "v" + serverResVersion_ + "/" + PatchIndex::kFileName;
+  std::shared_ptr<ResourceWebRequester> requester;
+  bool ok = false;
+  co_await Fetch(file, kMaxMapBytes, &requester, &ok);
+  std::vector<uint8_t> text;
+  if (ok) text = requester->bytes();
+  const bool absent = !ok && requester && requester->www && requester->www->responseCode() == 404;
+  if (requester) requester->Dispose();
+  if (!ok) {
+    // A folder packed without earlier versions has none: whole files, as always.
+    if (!absent) engine::Debug::LogFormat("No patch index for {0}: fetching whole files", file);
+    co_return;
+  }
+  if (publicKey) {
+    std::shared_ptr<ResourceWebRequester> signature;
+    bool fetched = false;
+    co_await Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched);
+    const bool verified =
+        fetched && ResMapSignature::VerifyPatchIndex(serverResVersion_, text, signature->bytes(), *publicKey);
+    if (signature) signature->Dispose();
+    if (!verified) {
+      Logger::LogError("Patch index signature check failed: {0}; fetching whole files", file);
+      co_return;
+    }
+  }
+  std::string error;
+  if (!PatchIndex::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), patchIndex, error))
+    Logger::LogError("Patch index {0} not used: {1}", file, error);
 }
 
 bool AssetbundleUpdater::NotARollback() const {
@@ -286,6 +319,7 @@ void AssetbundleUpdater::BuildDownloadList() {
     list.erase(it);
     list.push_back(name);
   }
+  download.patches.Build(patchIndex, list, received, bundles->local_res_map, bundles->host_res_map);
   totalFileNum = static_cast<int32_t>(list.size());
 }
 

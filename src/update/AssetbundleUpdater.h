@@ -65,6 +65,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/Behaviour.h"
 #include "src/update/DownloadPass.h"
+#include "src/update/PatchIndex.h"
 
 class AssetbundleUpdater : public engine::Behaviour {
  public:
@@ -109,7 +110,12 @@ class AssetbundleUpdater : public engine::Behaviour {
   // check or breaks the server map format leaves both empty and is retried
   // after a prompt.
   engine::Routine FetchServerMap();
-  // Appends the files to fetch to needDownloadList, the priority names last.
+  // Fetches the server folder's patch index (PatchIndex) into patchIndex,
+  // checking its signature when a key is packaged. A missing, unreadable,
+  // unsigned or damaged index leaves it empty (whole files), with one line.
+  engine::Routine FetchPatchIndex(std::optional<std::string> publicKey);
+  // Appends the files to fetch to needDownloadList, the priority names last,
+  // and plans the patches among them (download.patches).
   void BuildDownloadList();
   // Runs download passes until none leaves failed files, with the retry
   // prompt between them.
@@ -138,6 +144,8 @@ class AssetbundleUpdater : public engine::Behaviour {
   int32_t totalDownloadCount = 0;
   // The raw server map, kept for the finish.
   std::vector<uint8_t> host_map;
+  // The server folder's patches; empty without any.
+  PatchIndex patchIndex;
   TextCallback cbSetText;
   ProgressCallback cbSetPrg;
   VisibleCallback cbSetVis;

@@ -33,12 +33,6 @@ namespace {
 // costs no long frame.
 constexpr size_t kQueueAhead = 256;
 
-// A server-map size as the sums use it: a negative size counts nothing.
-int64_t PassSizeOf(const ResMap& hostMap, const std::string& name) {
-  const DownloadItem* item = hostMap.Find(name);
-  return item ? std::max<int64_t>(0, item->size) : 0;
-}
-
 bool IsNoRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
 }  // namespace
@@ -116,9 +110,10 @@ void DownloadPass::Step(const ResMap& hostMap, const std::string& serverResVersi
     // Past the map's size the body can only be wrong (the worker stops it
     // too; this catches it between two of its reads).
     const DownloadItem* item = hostMap.Find(requester.assetbundleName);
-    if (item && received > static_cast<uint64_t>(std::max<int32_t>(0, item->size))) {
+    const int64_t bound = FetchSize(hostMap, requester.assetbundleName);
+    if (item && received > static_cast<uint64_t>(bound)) {
       Logger::LogError("Download of {0} passed its size of {1} bytes: {2}",
-                       SafePath::Printable(requester.assetbundleName), item->size, requester.url);
+                       SafePath::Printable(requester.assetbundleName), bound, requester.url);
       Fail(i);
       continue;
     }
@@ -159,7 +154,9 @@ bool DownloadPass::StartPass(const ResMap& hostMap, const std::string& serverRes
                        SafePath::Printable(name));
       continue;
     }
+    // Room for the patch and the file it makes.
     needed += static_cast<uint64_t>(std::max<int32_t>(0, item->size));
+    if (patches.Find(name)) needed += static_cast<uint64_t>(patches.FetchSize(name, hostMap));
     wanted.push_back(std::move(name));
   }
   needDownloadList = std::move(wanted);
@@ -212,7 +209,30 @@ void DownloadPass::FeedQueue(const ResMap& hostMap) {
       std::error_code ec;
       fs::remove(part, ec);
     }
-    requester = bundles->NewDownloadAssetBundleAsync(name, folderUrl_);
+    // A partial file of the whole content goes on as it was; else a planned
+    // patch is fetched into a partial file of its own.
+    const PatchItem* patch = have > 0 ? nullptr : patches.Find(name);
+    std::string fetchPart = part;
+    int64_t fetchSize = item->size;
+    int64_t fetchHave = have;
+    if (patch) {
+      fetchPart = FileInstaller::PartPath(target + ".patch", item->md5);
+      fetchSize = patch->patchSize;
+      fetchHave = !fetchPart.empty() && ::stat(fetchPart.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+      if (fetchHave == fetchSize) {
+        needDownloadList.erase(needDownloadList.begin() + static_cast<std::ptrdiff_t>(index));
+        --unqueued_;
+        --unstarted_;
+        Install(name, *item);
+        continue;
+      }
+      if (fetchHave > fetchSize) {
+        std::error_code ec;
+        fs::remove(fetchPart, ec);
+      }
+    }
+    requester = bundles->NewDownloadAssetBundleAsync(patch ? patch->patchFile : name, folderUrl_);
+    if (requester) requester->assetbundleName = name;  // the pass knows a transfer by its file's name
     ok = requester != nullptr && !part.empty();
     if (!ok) {
       // No server address (it logged why): the name waits for the next pass.
@@ -222,8 +242,8 @@ void DownloadPass::FeedQueue(const ResMap& hostMap) {
     std::error_code ec;
     fs::create_directories(fs::path(part).parent_path(), ec);
     requester->www = engine::WebRequest::Get(requester->url);
-    requester->www->SetOutputFile(part, have > 0 && have < item->size);
-    requester->www->SetMaxBytes(static_cast<uint64_t>(std::max<int32_t>(0, item->size)) + (item->size <= 0 ? 1 : 0));
+    requester->www->SetOutputFile(fetchPart, fetchHave > 0 && fetchHave < fetchSize);
+    requester->www->SetMaxBytes(static_cast<uint64_t>(std::max<int64_t>(0, fetchSize)) + (fetchSize <= 0 ? 1 : 0));
     requester->dprogress = 0;
     queued_[requester->www.get()] = requester;
     --unqueued_;
@@ -272,14 +292,39 @@ void DownloadPass::Received(size_t index, const ResMap& hostMap) {
 
 void DownloadPass::Install(const std::string& name, const DownloadItem& item) {
   const std::string target = AssetBundleUtility::GetPersistentDataPath(name);
-  installing_[name] = std::max<int64_t>(0, item.size);
-  installer_->Add(FileInstaller::Job{name, item.md5, item.size, FileInstaller::PartPath(target, item.md5), target});
+  installing_[name] = FetchSize(*hostMap_, name);
+  FileInstaller::Job job{name, item.md5, item.size, FileInstaller::PartPath(target, item.md5), target, {}, {}, {}};
+  std::error_code ec;
+  if (const PatchItem* patch = patches.Find(name); patch && !fs::exists(job.partPath, ec)) {
+    job.patchPath = FileInstaller::PartPath(target + ".patch", item.md5);
+    job.basePath = PatchApply::InstalledPath(name);
+    job.patch = *patch;
+  }
+  installer_->Add(std::move(job));
+}
+
+int64_t DownloadPass::FetchSize(const ResMap& hostMap, const std::string& name) const {
+  return patches.FetchSize(name, hostMap);
+}
+
+void DownloadPass::FetchWhole(const std::string& name, const std::string& why) {
+  engine::Debug::LogFormat("Patch of {0} not used ({1}): fetching the whole file", SafePath::Printable(name), why);
+  patches.Drop(name);
+  // Next in line, in this pass.
+  const size_t at = std::min(unqueued_, needDownloadList.size());
+  needDownloadList.insert(needDownloadList.begin() + static_cast<std::ptrdiff_t>(at), name);
+  ++unqueued_;
+  ++unstarted_;
 }
 
 void DownloadPass::CollectInstalled(const ResMap& hostMap) {
   if (!installer_) return;
   for (FileInstaller::Outcome& outcome : installer_->TakeOutcomes()) {
     installing_.erase(outcome.name);
+    if (outcome.patchFailed && queue_) {
+      FetchWhole(outcome.name, outcome.patchError);
+      continue;
+    }
     if (outcome.installed) {
       if (outcome.name.find('|') == std::string::npos && outcome.md5.find('|') == std::string::npos) {
         if (!pref_str.empty()) pref_str += "|";
@@ -307,6 +352,21 @@ void DownloadPass::NoteStorageFull(const std::string& line) {
 }
 
 void DownloadPass::Fail(size_t index) {
+  ResourceWebRequester& failed = *downloadingRequest[index];
+  if (patches.Find(failed.assetbundleName) && queue_) {
+    // A missing or broken patch costs the whole file, not a retry prompt.
+    const std::string name = failed.assetbundleName;
+    const std::string why = failed.www && !failed.www->error().empty() ? failed.www->error() : "the transfer failed";
+    if (failed.www && failed.www->isDone()) {
+      const DownloadItem* item = hostMap_ ? hostMap_->Find(name) : nullptr;
+      const std::string target = AssetBundleUtility::GetPersistentDataPath(name);
+      std::error_code ec;
+      if (item && !target.empty()) fs::remove(FileInstaller::PartPath(target + ".patch", item->md5), ec);
+    }
+    Drop(index);
+    FetchWhole(name, why);
+    return;
+  }
   hasError = true;
   if (queue_) queue_->Halt();
   ResourceWebRequester& requester = *downloadingRequest[index];
@@ -373,7 +433,7 @@ int32_t DownloadPass::DoneKilobytes(const ResMap& hostMap) const {
     doneKilobytes_ = 0;
   }
   for (; doneCounted_ < DownLoadedList.size(); ++doneCounted_)
-    doneKilobytes_ += PassSizeOf(hostMap, DownLoadedList[doneCounted_]) / 1024;
+    doneKilobytes_ += FetchSize(hostMap, DownLoadedList[doneCounted_]) / 1024;
   if (doneCounted_ > 0) {
     doneFirst_ = DownLoadedList.front();
     doneLast_ = DownLoadedList[doneCounted_ - 1];
@@ -381,7 +441,7 @@ int32_t DownloadPass::DoneKilobytes(const ResMap& hostMap) const {
   int64_t done = doneKilobytes_;
   for (const auto& [name, size] : installing_) done += size / 1024;
   for (const auto& requester : downloadingRequest) {
-    const int64_t kilobytes = PassSizeOf(hostMap, requester->assetbundleName) / 1024;
+    const int64_t kilobytes = FetchSize(hostMap, requester->assetbundleName) / 1024;
     done += static_cast<int64_t>(requester->Progress() * static_cast<float>(kilobytes));
   }
   return static_cast<int32_t>(std::min<int64_t>(done, INT32_MAX));
@@ -390,14 +450,15 @@ int32_t DownloadPass::DoneKilobytes(const ResMap& hostMap) const {
 float DownloadPass::Fraction(const ResMap& hostMap) const {
   if (needDownloadList.empty() && downloadingRequest.empty()) return 1.0f;
   if (downloadSize == 0) return 0.0f;
-  return static_cast<float>(DoneKilobytes(hostMap)) / static_cast<float>(downloadSize);
+  // A patch that fell back to its whole file fetches more than was planned.
+  return std::min(1.0f, static_cast<float>(DoneKilobytes(hostMap)) / static_cast<float>(downloadSize));
 }
 
 void DownloadPass::SumDownloadSize(const ResMap& hostMap) {
   int64_t total = downloadSize;
   std::vector<std::string> kept;
   kept.reserve(needDownloadList.size());
-  for (size_t i = needDownloadList.size(); i-- > 0;) total += PassSizeOf(hostMap, needDownloadList[i]);
+  for (size_t i = needDownloadList.size(); i-- > 0;) total += FetchSize(hostMap, needDownloadList[i]);
   for (std::string& name : needDownloadList)
     if (!name.empty()) kept.push_back(std::move(name));
   needDownloadList = std::move(kept);

@@ -54,6 +54,15 @@
 // starts, and the owner's wait for the end of the pass (Running) keeps
 // waiting. Unpausing restarts the stall clocks of the transfers in flight.
 //
+// Patches: a name that `patches` plans (PatchPlan, set by the owner before
+// the pass) is fetched as its patch into a partial file of its own, and the
+// installer rebuilds the file from the installed copy on its worker; the
+// sizes summed, shown and bounded are the patch's. A patch that fails to
+// arrive, to apply or to make the server map's md5 drops the plan for that
+// name with one log line and the whole file is queued in its place, in the
+// same pass. A partial file of the whole content, when there is one, wins
+// over the patch.
+//
 // Ownership: the pass owns its transfers and aborts the ones it drops. Main
 // thread only (the workers are its own).
 #include <cstdint>
@@ -68,6 +77,7 @@
 #include "src/assets/ResMap.h"
 #include "src/assets/ResourceWebRequester.h"
 #include "src/update/FileInstaller.h"
+#include "src/update/PatchApply.h"
 
 class DownloadPass {
  public:
@@ -154,6 +164,8 @@ class DownloadPass {
   std::string pref_str;
   // Seconds without progress after which a transfer counts as failed.
   float Time_OUT = 20;
+  // The files of needDownloadList that come as patches.
+  PatchPlan patches;
   int MAX_DOWNLOAD_NUM;
 
  private:
@@ -171,6 +183,10 @@ class DownloadPass {
   void Install(const std::string& name, const DownloadItem& item);
   void NoteStorageFull(const std::string& line);
   void Fail(size_t index);
+  // Queues `name` again as a whole file after its patch failed for `why`.
+  void FetchWhole(const std::string& name, const std::string& why);
+  // Bytes fetched for `name`: its patch's when planned, else the map's.
+  int64_t FetchSize(const ResMap& hostMap, const std::string& name) const;
   void Drop(size_t index);
   void EndPass();
   void StopQueue();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -17,7 +18,9 @@
 #include "src/assets/DownloadItem.h"
 #include "src/assets/SafePath.h"
 #include "src/core/Logger.h"
+#include "src/platform/GameUtility.h"
 #include "src/platform/Md5.h"
+#include "src/update/PatchApply.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +103,10 @@ void FileInstaller::InstallGroup(std::vector<Job>& group) {
     Outcome outcome{job.name, job.md5, false, false};
     const std::string shown = SafePath::Printable(job.name);
     std::error_code ec;
+    if (!job.patchPath.empty() && !RebuildFromPatch(job, outcome)) {
+      outcomes.push_back(std::move(outcome));
+      continue;
+    }
     const uintmax_t size = fs::file_size(job.partPath, ec);
     bool good = false;
     if (ec) {
@@ -168,6 +175,29 @@ void FileInstaller::InstallGroup(std::vector<Job>& group) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++groups_;
   for (Outcome& outcome : outcomes) outcomes_.push_back(std::move(outcome));
+}
+
+bool FileInstaller::RebuildFromPatch(const Job& job, Outcome& outcome) {
+  std::error_code ec;
+  auto patch = GameUtility::SafeReadAllBytes(job.patchPath);
+  std::string why;
+  std::optional<std::vector<uint8_t>> rebuilt;
+  if (!patch) {
+    why = "the received patch can't be read";
+  } else {
+    rebuilt = PatchApply::Rebuild(job.basePath, job.patch, *patch, DownloadItem(job.name, job.md5, static_cast<int32_t>(job.size), 0),
+                                  why);
+  }
+  // Written whole or not at all: a process killed here finds the patch or the rebuilt file, never half of one.
+  if (rebuilt && !GameUtility::SafeWriteAllBytes(job.partPath, *rebuilt)) {
+    why = "the patched file can't be written";
+    rebuilt.reset();
+  }
+  fs::remove(job.patchPath, ec);
+  if (rebuilt) return true;
+  outcome.patchFailed = true;
+  outcome.patchError = why;
+  return false;
 }
 
 std::string FileInstaller::PartPath(const std::string& targetPath, const std::string& md5) {

@@ -23,6 +23,13 @@
 // blocked, the disk is full) keeps its partial file, so the next try installs
 // it without fetching it again.
 //
+// A patch job (patchPath set) first rebuilds the file from the installed copy
+// at basePath and the received patch (PatchApply::Rebuild, on this worker),
+// writes it atomically as the job's partial file and removes the patch; from
+// there it is checked and installed like any received file. A patch that
+// fails is removed and its outcome says so (patchFailed, with the reason),
+// so the owner fetches the whole file; the installed copy is never touched.
+//
 // Threads: Add and TakeOutcomes from the owner's thread; the worker runs the
 // groups. The destructor lets the group in hand finish and drops the rest
 // (not recorded, so resumed later).
@@ -34,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "src/update/PatchIndex.h"
+
 class FileInstaller {
  public:
   struct Job {
@@ -42,12 +51,17 @@ class FileInstaller {
     int64_t size = 0;        // from the server map
     std::string partPath;    // the received bytes
     std::string targetPath;  // where the file is installed
+    std::string patchPath;   // a patch job: the received patch (else empty)
+    std::string basePath;    // a patch job: the installed copy it starts from
+    PatchItem patch;         // a patch job: its index line
   };
   struct Outcome {
     std::string name;
     std::string md5;
     bool installed = false;
     bool storageFull = false;  // the rename failed for lack of room
+    bool patchFailed = false;  // a patch job whose patch did not make the file
+    std::string patchError;    // why, for the owner's one line
   };
 
   explicit FileInstaller(std::string recordKey);
@@ -80,6 +94,9 @@ class FileInstaller {
  private:
   void Run();
   void InstallGroup(std::vector<Job>& group);
+  // A patch job's partial file made from its patch; false (reason in
+  // `outcome`) when the patch did not make it.
+  static bool RebuildFromPatch(const Job& job, Outcome& outcome);
 
   const std::string recordKey_;
   mutable std::mutex mutex_;

@@ -64,7 +64,11 @@ std::optional<std::vector<uint8_t>> PatchApply::Rebuild(const std::string& baseP
     error = "the installed copy can't be read";
     return std::nullopt;
   }
-  if (Md5::Get(*base) != engine::ToLowerAscii(item.baseMd5)) {
+  const std::string baseMd5 = Md5::Get(*base);
+  // Already the new file (installed by a run killed before it recorded it):
+  // nothing to apply.
+  if (base->size() == static_cast<size_t>(target.size) && engine::EqualsIgnoreCase(baseMd5, target.md5)) return base;
+  if (baseMd5 != engine::ToLowerAscii(item.baseMd5)) {
     error = "the installed copy is not the patch's base";
     return std::nullopt;
   }
