@@ -315,6 +315,9 @@ void DownloadPass::FetchWhole(const std::string& name, const std::string& why) {
   needDownloadList.insert(needDownloadList.begin() + static_cast<std::ptrdiff_t>(at), name);
   ++unqueued_;
   ++unstarted_;
+  // The failed patch request halted the queue; no other failure did, or
+  // hasError would be set and the pass winding down.
+  if (queue_ && !hasError) queue_->Resume();
 }
 
 void DownloadPass::CollectInstalled(const ResMap& hostMap) {
