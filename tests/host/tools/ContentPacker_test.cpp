@@ -583,6 +583,9 @@ TEST_F(ContentPackerTest, PreviousVersionsGetPatchesAndTheResMapStaysAsItWas) {
   ResMap oldMap, newMap;
   ASSERT_TRUE(DownloadItem::ParseResMap(Read(before + "/res_map.txt"), oldMap));
   ASSERT_TRUE(DownloadItem::ParseResMap(Read(after + "/res_map.txt"), newMap));
+  // What a client that knows nothing of patches reads is the same: the map and every file it lists.
+  for (const DownloadItem& item : newMap)
+    EXPECT_EQ(Read(after + "/" + item.name), Read(dir_.Path("www-plain/v1.0.1/" + item.name))) << item.name;
   PatchIndex index;
   std::string error;
   ASSERT_TRUE(PatchIndex::Parse(Read(after + "/patches.txt"), index, error)) << error;
