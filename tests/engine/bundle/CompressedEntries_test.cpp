@@ -13,7 +13,7 @@
 #include "engine/bundle/BundleWriter.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace compressed_entries_test {
 
 using engine::AssetBundle;
 using engine::AssetType;

@@ -538,14 +538,18 @@ TEST_F(ContentPackerTest, TextEntriesAreCompressedAndPngsStayRaw) {
   Ref<AssetBundle> lua = LoadBundle("lua.assetbundle");
   ASSERT_TRUE(lua);
   for (const auto& entry : lua->entries())
-    if (entry.path.ends_with("Big.lua.bytes")) EXPECT_TRUE(entry.compressed);
+    if (entry.path.ends_with("Big.lua.bytes")) {
+      EXPECT_TRUE(entry.compressed);
+    }
   auto text = lua->LoadAsset<engine::TextAsset>("Assets/AssetsPackage/Lua/Big.lua.bytes");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), BigScript(0));
   Ref<AssetBundle> ui = LoadBundle("ui.assetbundle");
   ASSERT_TRUE(ui);
   for (const auto& entry : ui->entries())
-    if (entry.type == engine::AssetType::Texture2D) EXPECT_FALSE(entry.compressed) << entry.path;
+    if (entry.type == engine::AssetType::Texture2D) {
+      EXPECT_FALSE(entry.compressed) << entry.path;
+    }
 
   // Level 0 stores everything raw, in the first bundle format.
   ContentPacker::Options options = Options("1.0.1");
@@ -613,7 +617,9 @@ TEST_F(ContentPackerTest, PreviousVersionsGetPatchesAndTheResMapStaysAsItWas) {
             BigScript(0).size() / 10);
   // Unchanged files have none.
   for (const DownloadItem& item : newMap)
-    if (oldMap.Find(item.name) && oldMap.Find(item.name)->md5 == item.md5) EXPECT_FALSE(patched.count(item.name));
+    if (oldMap.Find(item.name) && oldMap.Find(item.name)->md5 == item.md5) {
+      EXPECT_FALSE(patched.count(item.name));
+    }
 }
 
 TEST_F(ContentPackerTest, ASignedPackSignsThePatchIndexAndBadPreviousFoldersFail) {

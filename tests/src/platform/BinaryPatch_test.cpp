@@ -9,7 +9,7 @@
 #include "engine/bundle/BundleWriter.h"
 #include "src/platform/PackTool.h"
 
-namespace {
+namespace binary_patch_test {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -9,7 +9,7 @@
 #include "src/platform/Md5.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace patch_apply_test {
 
 using Bytes = std::vector<uint8_t>;
 

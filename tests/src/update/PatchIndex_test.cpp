@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace patch_index_test {
 
 const std::string kA(32, 'a');
 const std::string kB(32, 'b');

@@ -28,7 +28,7 @@
 #include "tests/support/LauncherScript.h"
 #include "tests/support/LogCapture.h"
 
-namespace {
+namespace patched_update_test {
 
 namespace fs = std::filesystem;
 using AssetBundles::AssetBundleManager;
