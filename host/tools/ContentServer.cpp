@@ -336,6 +336,13 @@ void Answer(httplib::Response& res, int status, std::string_view text) {
   res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
 }
 
+// A client's Range header as a log line shows it: printable and short.
+std::string ServerRangeText(const std::string& value) {
+  std::string shown;
+  for (char c : value.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+  return shown;
+}
+
 bool HasDotSegment(const fs::path& rel) {
   return std::any_of(rel.begin(), rel.end(), [](const fs::path& p) { return p.native().starts_with('.'); });
 }
@@ -379,8 +386,11 @@ void ContentServer::Impl::Get(const httplib::Request& req, httplib::Response& re
     Logger::LogError("ContentServer: cannot read {0}: {1}", real.string(), std::strerror(errno));
     return Answer(res, 500, "Internal Server Error");
   }
-  // The status is left to the library: 200, or 206 for a Range.
+  // The status is left to the library: 200, or 206 for a Range. A resumed
+  // transfer is worth a line in the server's log.
   const size_t size = static_cast<size_t>(st.st_size);
+  if (req.has_header("Range"))
+    Logger::Log("ContentServer: GET /{0} Range: {1}", rel, ServerRangeText(req.get_header_value("Range")));
   if (size == 0) {
     res.set_content("", ContentType(rel));
     return;

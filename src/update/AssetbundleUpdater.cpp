@@ -118,6 +118,8 @@ engine::Routine AssetbundleUpdater::Fetch(std::string file, uint64_t maxBytes,
   *out = requester;
   if (!requester) co_return;
   requester->Start();
+  // A near server answers within a few milliseconds: then no frame is spent waiting.
+  Bundles()->SettleNow(*requester);
   // The stall rule of the file transfers: no progress for Time_OUT seconds fails the fetch.
   uint64_t lastReceived = 0;
   while (true) {
@@ -152,10 +154,14 @@ engine::Routine AssetbundleUpdater::Fetch(std::string file, uint64_t maxBytes,
 }
 
 engine::Routine AssetbundleUpdater::FetchTargetVersion(std::string file) {
+  // The script's call returns before any answer reaches it, as it always
+  // has: its callbacks may be set after the call.
+  co_await engine::NextFrame();
   while (true) {
     std::shared_ptr<ResourceWebRequester> requester;
     bool ok = false;
-    co_await Fetch(file, kMaxVersionBytes, &requester, &ok);
+    if (engine::Coroutine fetch = StartCoroutine(Fetch(file, kMaxVersionBytes, &requester, &ok)); !fetch.finished())
+      co_await fetch;
     std::string version;
     if (ok) {
       version = TrimVersionText(requester->text());
@@ -212,7 +218,8 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     const std::string file = "v" + serverResVersion_ + "/" + BuildUtils::ResMapFileName;
     std::shared_ptr<ResourceWebRequester> requester;
     bool ok = false;
-    co_await Fetch(file, kMaxMapBytes, &requester, &ok);
+    if (engine::Coroutine fetch = StartCoroutine(Fetch(file, kMaxMapBytes, &requester, &ok)); !fetch.finished())
+      co_await fetch;
     std::vector<uint8_t> map;
     if (ok) map = requester->bytes();
     if (requester) requester->Dispose();
@@ -220,7 +227,9 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     if (ok && publicKey) {
       std::shared_ptr<ResourceWebRequester> signature;
       bool fetched = false;
-      co_await Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched);
+      engine::Coroutine fetch =
+          StartCoroutine(Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched));
+      if (!fetch.finished()) co_await fetch;
       // The signature covers the version too, so another version's map doesn't pass.
       ok = fetched && ResMapSignature::VerifyMap(serverResVersion_, map, signature->bytes(), *publicKey);
       if (signature) signature->Dispose();
@@ -324,12 +333,14 @@ void AssetbundleUpdater::BuildDownloadList() {
 }
 
 engine::Routine AssetbundleUpdater::CheckUpdate() {
-  co_await FetchServerMap();
+  co_await engine::NextFrame();  // as in FetchTargetVersion
+  // A step done at once goes on in the same frame.
+  if (engine::Coroutine map = StartCoroutine(FetchServerMap()); !map.finished()) co_await map;
   BuildDownloadList();
   download.SumDownloadSize(Bundles()->host_res_map);
 
   if (download.needDownloadList.empty()) {
-    co_await UpdateFinish(false);
+    if (engine::Coroutine finish = StartCoroutine(UpdateFinish(false)); !finish.finished()) co_await finish;
     co_return;
   }
 

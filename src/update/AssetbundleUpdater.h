@@ -135,6 +135,8 @@ class AssetbundleUpdater : public engine::Behaviour {
   std::string ProgressText() const;
 
   void Update() override;
+  // Its transfers end with it: a launcher screen that goes away leaves no download running.
+  void OnDestroy() override { download.Stop(); }
 
   const std::string& serverResVersion() const { return serverResVersion_; }
   void set_serverResVersion(std::string version) { serverResVersion_ = std::move(version); }

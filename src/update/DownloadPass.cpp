@@ -57,6 +57,12 @@ void DownloadPass::Begin() {
   storageFull = false;
 }
 
+void DownloadPass::Stop() {
+  for (size_t i = downloadingRequest.size(); i-- > 0;) Drop(i);
+  StopQueue();
+  isDownloading = false;
+}
+
 void DownloadPass::SetPaused(bool pause) {
   if (pause) {
     paused = true;

@@ -95,6 +95,9 @@ class DownloadPass {
   // temporary files, sets isDownloading (left clear while paused: resuming
   // sets it), clears hasError and storageFull.
   void Begin();
+  // Aborts every transfer and ends the pass; files already handed to the
+  // installer are still installed and recorded.
+  void Stop();
   // True while the pass runs or is paused: what the owner's routine waits on.
   bool Running() const { return isDownloading || paused; }
   // Pausing sets `paused` and clears isDownloading; unpausing a paused pass

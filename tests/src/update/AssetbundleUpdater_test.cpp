@@ -1,6 +1,11 @@
 // tolva-test: threads
 #include "src/update/AssetbundleUpdater.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -551,6 +556,58 @@ TEST_F(AssetbundleUpdaterTest, AFileThatCouldNotBeInstalledIsInstalledByTheRetry
     EXPECT_EQ(s.server.Hits(std::string("v1.0.1/") + name), 1) << name;
   s.ExpectNoDamagedFile();
   EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
+}
+
+// A small file system (a tmpfs, where this test may mount one) as the
+// persistent bundle folder: too little room before the pass gives the storage
+// prompt and one line; a write that runs out of room mid-pass does the same;
+// once there is room the update completes.
+TEST_F(AssetbundleUpdaterTest, AFullSmallFileSystemGivesThePromptAndTheLineAndCompletesOnceThereIsRoom) {
+  Scenario s(false);
+  const std::string folder = s.app.PersistentBundlePath();
+  fs::create_directories(folder);
+  if (::mount("tolva-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs on " << folder << " here (" << std::strerror(errno)
+                 << "); the full-disk paths are covered with a stand-in free-space probe elsewhere";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  const std::string storagePrompt = std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator";
+
+  s.updater->StartCheckUpdate();
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+  {
+    LogCapture log;
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+    EXPECT_EQ(s.launcher.Prompts()[1], storagePrompt);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0].rfind("Not enough storage for the update: ", 0), 0u) << log.Errors()[0];
+    EXPECT_TRUE(BeginLines(log).empty());
+  }
+  {
+    // The check passes (the probe says there is room), but the writes can't all fit in one page.
+    ASSERT_EQ(::mount("tolva-test", folder.c_str(), "tmpfs", MS_REMOUNT, "size=4k"), 0) << std::strerror(errno);
+    DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1ull << 40; };
+    LogCapture log;
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(3); }));
+    EXPECT_EQ(s.launcher.Prompts()[2], storagePrompt);
+    const std::vector<std::string> errors = log.Errors();
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.rfind("Storage is full: ", 0) == 0; }),
+              1)
+        << (errors.empty() ? "" : errors[0]);
+  }
+  ASSERT_EQ(::mount("tolva-test", folder.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0) << std::strerror(errno);
+  DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+  EXPECT_EQ(s.launcher.Prompts().size(), 3u);
+  s.ExpectNoDamagedFile();
+  for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
+    EXPECT_EQ(s.Installed(name), s.ServerFile(name)) << name;
 }
 
 TEST_F(AssetbundleUpdaterTest, WithoutAServerAddressThePassEndsInTheRetryPrompt) {
