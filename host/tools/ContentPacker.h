@@ -71,7 +71,8 @@
 // staged and swapped in whole (StagedFolder), res_map.txt written last,
 // version.txt after its version folder. Bundles are streamed from their
 // entries into the stages, so an asset is held in memory once, not again as
-// a bundle. A failed pack logs one error
+// a bundle (while one entry is compressed, its compressed copy joins it for
+// that moment; then only the smaller one stays). A failed pack logs one error
 // line, leaves the outputs as they were and returns false.
 #include <string>
 #include <string_view>
