@@ -42,6 +42,7 @@ class FileInstaller {
     int64_t size = 0;        // from the server map
     std::string partPath;    // the received bytes
     std::string targetPath;  // where the file is installed
+    std::string receivedMd5; // computed while it arrived; empty: read the file to check it
   };
   struct Outcome {
     std::string name;
