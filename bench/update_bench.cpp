@@ -59,8 +59,8 @@ constexpr double kFrameBudgetMs = 1000.0 / 120.0;
 
 // Answers every prompt at once and quits once the restarted launcher finds
 // nothing more to do. While the pass runs it notes the longest frame and the
-// times at which the first and the last 2,000 files were in, and prints them
-// as "BENCH name value" lines.
+// times the first and the last 2,000 files took, and prints them as
+// "BENCH name value" lines.
 const char* kLauncher = R"(
 LauncherMain = {}
 local updater
@@ -72,29 +72,27 @@ function LauncherMain.OnApplicationPause() end
 function LauncherMain.OnApplicationFocus() end
 Setting.SERVER_RESOURCE_ADDR = RunOptions.server
 updater = engine.GameObject("Launcher"):AddComponent(AssetbundleUpdater)
-local t0, tFirst, tLastStart, maxFrame, lastFrame, wasDownloading = nil, nil, nil, 0, nil, false
+local t0, tFirst, tLastStart, maxFrame, lastText = nil, nil, nil, 0, nil
+-- The status text is set once in every frame of the pass: the time between
+-- two of them is a frame.
 updater:SetDeleSetText(function(text)
   local k, n = text:match("%((%d+)/(%d+)%)$")
   if not k then return end
   k, n = tonumber(k), tonumber(n)
   local now = Time.realtimeSinceStartup
+  if lastText then maxFrame = math.max(maxFrame, now - lastText) end
+  lastText = now
   t0 = t0 or now
   if not tFirst and k >= math.min(2000, n) then tFirst = now end
   if not tLastStart and k >= n - 2000 then tLastStart = now end
   if k == n and tFirst and tLastStart then
     print(string.format("BENCH first2000 %.1f", (tFirst - t0) * 1000))
     print(string.format("BENCH last2000 %.1f", (now - tLastStart) * 1000))
+    print(string.format("BENCH maxframe %.2f", maxFrame * 1000))
     tFirst = nil
     t0 = 1e300
   end
 end)
-function BenchUpdate()
-  local now = Time.realtimeSinceStartup
-  local downloading = updater and updater.isDownloading
-  if downloading and wasDownloading and lastFrame then maxFrame = math.max(maxFrame, now - lastFrame) end
-  if wasDownloading and not downloading then print(string.format("BENCH maxframe %.2f", maxFrame * 1000)) end
-  wasDownloading, lastFrame = downloading, now
-end
 updater:StartR()
 updater:GetTargetVersion("version.txt")
 )";
@@ -262,9 +260,6 @@ struct UpdateSet {
     root = pattern;
     WriteFile(root / "content/Assets/AssetsPackage/Lua/Launcher/LauncherMain.lua", kLauncher);
     WriteFile(root / "content/Assets/AssetsPackage/Lua/GameMain.lua", "GameMain = {}\n");
-    // The per-frame global is looked up when the Lua environment starts, before the launcher runs.
-    WriteFile(root / "content/Assets/AssetsPackage/Lua/Common/Main.lua",
-              "function Update() if BenchUpdate then BenchUpdate() end end\n");
     ContentPacker packer({(root / "content").string(), (root / "app").string(), (root / "www").string(), "1.0.0"});
     if (!packer.Pack()) {
       std::fprintf(stderr, "pack failed: %s\n", packer.error().c_str());
@@ -290,13 +285,16 @@ struct UpdateSet {
   }
   ~UpdateSet() {
     std::error_code ec;
-    if (!root.empty()) fs::remove_all(root, ec);
+    // TOLVA_BENCH_KEEP=1 keeps the folder (and the last run's log, run.log) for a look.
+    if (std::getenv("TOLVA_BENCH_KEEP")) std::fprintf(stderr, "kept %s\n", root.c_str());
+    else if (!root.empty()) fs::remove_all(root, ec);
   }
 
   // The whole run of the update, or nothing when it failed.
   std::optional<Finished> RunUpdate(const fs::path& tolva, const std::string& url) {
     std::error_code ec;
     fs::remove_all(root / "data", ec);
+    fs::remove(root / "run.log", ec);  // the log is appended to
     Finished run = Spawn({tolva.string(), "run", "--app", (root / "app").string(), "--data",
                           (root / "data").string(), "--server", url, "--yes", "--max-seconds", "900", "--log",
                           (root / "run.log").string()});

@@ -81,6 +81,13 @@ uint64_t WebRequest::resumedFrom() const { return isDone() ? result_.resumedFrom
 
 int WebRequest::fileError() const { return isDone() ? result_.fileError : 0; }
 
+void WebRequest::SetComputeMd5(bool compute) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!sent_) computeMd5_ = compute;
+}
+
+std::string WebRequest::bodyMd5() const { return isDone() ? result_.md5 : std::string(); }
+
 bool WebRequest::passedMaxBytes() const { return isDone() && result_.passedMaxBytes; }
 
 void WebRequest::NotifyQueue() {

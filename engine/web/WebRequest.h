@@ -69,6 +69,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Before Send only. A body that passes `bytes` (counting the bytes a
   // resumed file already held) ends the request as failed at once.
   void SetMaxBytes(uint64_t bytes);
+  // Before Send only. The worker computes the MD5 of the output file's whole
+  // content as it writes it (reading back only the part a resumed file held
+  // before), so nobody reads the file again to check it.
+  void SetComputeMd5(bool compute);
 
   // Hands the request to WebWorker::Current() (or to `worker`). A request is
   // sent at most once; later calls are ignored.
@@ -91,6 +95,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   int fileError() const;
   // Once done: true when it failed for passing SetMaxBytes.
   bool passedMaxBytes() const;
+  // Once done with SetComputeMd5: the output file's MD5 in lower-case hex; else empty.
+  std::string bodyMd5() const;
 
   long responseCode() const;
   std::string error() const;
@@ -115,6 +121,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     uint64_t resumedFrom = 0;
     int fileError = 0;
     bool passedMaxBytes = false;
+    std::string md5;
   };
   // Tells the queue (if any) that this request has ended.
   void NotifyQueue();
@@ -137,6 +144,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   std::string outputPath_;
   bool resume_ = false;
   uint64_t maxBytes_ = 0;  // 0: no bound
+  bool computeMd5_ = false;
   std::weak_ptr<WebQueue> queue_;  // set once, before Send
   std::atomic<bool> queueStarted_{false};  // written under the queue's lock
 

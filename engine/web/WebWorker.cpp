@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,10 +117,45 @@ struct WebWorker::Impl {
     std::string rangeText;      // CURLOPT_RANGE keeps a pointer to it
     bool tooLarge = false;
 
+    EVP_MD_CTX* md5 = nullptr;  // the output file's digest, when asked for
+
     ~Transfer() {
       if (easy != nullptr) curl_easy_cleanup(easy);
       curl_slist_free_all(headers);
       if (fd >= 0) ::close(fd);
+      if (md5 != nullptr) EVP_MD_CTX_free(md5);
+    }
+
+    // The digest starts over (a whole body) or takes in what the file held (a resume).
+    bool StartDigest() {
+      if (!request->computeMd5_) return true;
+      md5 = EVP_MD_CTX_new();
+      if (md5 == nullptr || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) {
+        failure = "Cannot compute a digest";
+        return false;
+      }
+      std::vector<char> chunk(64 * 1024);
+      for (uint64_t at = 0; at < base;) {
+        const ssize_t n = ::pread(fd, chunk.data(), std::min<uint64_t>(chunk.size(), base - at), static_cast<off_t>(at));
+        if (n <= 0) return WriteFailed(n < 0 ? errno : EIO);
+        EVP_DigestUpdate(md5, chunk.data(), static_cast<size_t>(n));
+        at += static_cast<uint64_t>(n);
+      }
+      return true;
+    }
+
+    std::string FinishDigest() {
+      if (md5 == nullptr) return {};
+      unsigned char digest[EVP_MAX_MD_SIZE];
+      unsigned int size = 0;
+      if (EVP_DigestFinal_ex(md5, digest, &size) != 1) return {};
+      static constexpr char kHex[] = "0123456789abcdef";
+      std::string hex;
+      for (unsigned int i = 0; i < size; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+      }
+      return hex;
     }
 
     std::string Header(const std::string& name) const {
@@ -139,7 +175,7 @@ struct WebWorker::Impl {
         return true;
       }
       if (outputPath.empty()) return true;
-      int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+      int flags = O_CREAT | O_CLOEXEC;
       if (code == 206 && rangeFrom > 0) {
         // Only the rest we asked for may be appended.
         const std::string range = Header("content-range");
@@ -152,12 +188,12 @@ struct WebWorker::Impl {
       } else {
         flags |= O_TRUNC;  // a whole body (the server ignored the range)
       }
-      fd = ::open(outputPath.c_str(), flags, 0644);
+      fd = ::open(outputPath.c_str(), flags | O_RDWR, 0644);
       if (fd < 0 || (base > 0 && (::ftruncate(fd, static_cast<off_t>(base)) != 0 ||
                                   ::lseek(fd, static_cast<off_t>(base), SEEK_SET) < 0))) {
         return WriteFailed(errno);
       }
-      return true;
+      return StartDigest();
     }
 
     bool WriteFailed(int err) {
@@ -177,6 +213,7 @@ struct WebWorker::Impl {
       received += n;
       if (fd >= 0) {
         if (std::error_code ec = WriteFully(fd, ptr, n)) return WriteFailed(ec.value());
+        if (md5 != nullptr) EVP_DigestUpdate(md5, ptr, n);
         return true;
       }
       body.insert(body.end(), ptr, ptr + n);
@@ -404,6 +441,7 @@ struct WebWorker::Impl {
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.code);
     result.headers = std::move(transfer.responseHeaders);
     result.resumedFrom = transfer.base;
+    if (!transfer.outputPath.empty()) result.md5 = transfer.FinishDigest();
     if (result.code >= 400)
       result.error = transfer.statusLine.empty() ? Format("HTTP {0}", result.code)
                                                  : transfer.statusLine;

@@ -33,7 +33,7 @@ namespace {
 // costs no long frame.
 constexpr size_t kQueueAhead = 256;
 
-bool IsNoRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+bool PassIsNoRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
 }  // namespace
 
@@ -178,6 +178,8 @@ bool DownloadPass::StartPass(const ResMap& hostMap, const std::string& serverRes
   }
 
   if (!installer_) installer_ = std::make_unique<FileInstaller>(recordKey_);
+  passStartCount_ = DownLoadedList.size();
+  passStartGroups_ = installer_->groups();
   queue_ = engine::WebQueue::Create(std::max(1, MAX_DOWNLOAD_NUM));
   if (paused) queue_->Hold(true);
   unqueued_ = unstarted_ = needDownloadList.size();
@@ -249,6 +251,7 @@ void DownloadPass::FeedQueue(const ResMap& hostMap) {
     fs::create_directories(fs::path(part).parent_path(), ec);
     requester->www = engine::WebRequest::Get(requester->url);
     requester->www->SetOutputFile(fetchPart, fetchHave > 0 && fetchHave < fetchSize);
+    requester->www->SetComputeMd5(!patch);  // a patch's digest says nothing of the file it makes
     requester->www->SetMaxBytes(static_cast<uint64_t>(std::max<int64_t>(0, fetchSize)) + (fetchSize <= 0 ? 1 : 0));
     requester->dprogress = 0;
     queued_[requester->www.get()] = requester;
@@ -292,19 +295,21 @@ void DownloadPass::Received(size_t index, const ResMap& hostMap) {
     Fail(index);
     return;
   }
-  Install(requester->assetbundleName, *item);
+  Install(requester->assetbundleName, *item, requester->www ? requester->www->bodyMd5() : std::string());
   Drop(index);
 }
 
-void DownloadPass::Install(const std::string& name, const DownloadItem& item) {
+void DownloadPass::Install(const std::string& name, const DownloadItem& item, std::string receivedMd5) {
   const std::string target = AssetBundleUtility::GetPersistentDataPath(name);
   installing_[name] = FetchSize(*hostMap_, name);
-  FileInstaller::Job job{name, item.md5, item.size, FileInstaller::PartPath(target, item.md5), target, {}, {}, {}};
+  FileInstaller::Job job{name,   item.md5, item.size, FileInstaller::PartPath(target, item.md5), target,
+                         std::move(receivedMd5), {}, {}, {}};
   std::error_code ec;
   if (const PatchItem* patch = patches.Find(name); patch && !fs::exists(job.partPath, ec)) {
     job.patchPath = FileInstaller::PartPath(target + ".patch", item.md5);
     job.basePath = PatchApply::InstalledPath(name);
     job.patch = *patch;
+    job.receivedMd5.clear();  // the rebuilt file is read to be checked
   }
   installer_->Add(std::move(job));
 }
@@ -380,7 +385,7 @@ void DownloadPass::Fail(size_t index) {
   if (queue_) queue_->Halt();
   ResourceWebRequester& requester = *downloadingRequest[index];
   if (requester.www && requester.www->isDone()) {
-    if (IsNoRoom(requester.www->fileError()))
+    if (PassIsNoRoom(requester.www->fileError()))
       NoteStorageFull(engine::Format("Storage is full: {0}", requester.www->error()));
     // The partial file doesn't fit what the server has: start again from nothing.
     if (requester.www->responseCode() == 416 || requester.www->error().rfind("Unexpected range answer", 0) == 0) {
@@ -406,6 +411,9 @@ void DownloadPass::Drop(size_t index) {
 void DownloadPass::EndPass() {
   isDownloading = false;
   StopQueue();
+  if (installer_ && DownLoadedList.size() > passStartCount_)
+    engine::Debug::LogFormat("Download pass installed {0} files in {1} durable groups",
+                             DownLoadedList.size() - passStartCount_, installer_->groups() - passStartGroups_);
   if (!listDirty_) return;
   // The received files of the pass join the stored text form in one write,
   // so an older build resuming this installation finds them too.

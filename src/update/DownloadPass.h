@@ -183,7 +183,7 @@ class DownloadPass {
   void CollectStarted();
   void CollectInstalled(const ResMap& hostMap);
   void Received(size_t index, const ResMap& hostMap);
-  void Install(const std::string& name, const DownloadItem& item);
+  void Install(const std::string& name, const DownloadItem& item, std::string receivedMd5 = {});
   void NoteStorageFull(const std::string& line);
   void Fail(size_t index);
   // Queues `name` again as a whole file after its patch failed for `why`.
@@ -216,6 +216,9 @@ class DownloadPass {
   mutable size_t doneCounted_ = 0;
   mutable int64_t doneKilobytes_ = 0;
   mutable std::string doneFirst_, doneLast_;
+  // DownLoadedList's length and the installer's groups when the pass started.
+  size_t passStartCount_ = 0;
+  uint64_t passStartGroups_ = 0;
   // Entries appended to the list since the last fold.
   bool listDirty_ = false;
 };

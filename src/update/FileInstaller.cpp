@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Jobs in one group at most, so a group's record commit stays short.
-constexpr size_t kMaxGroup = 1024;
+constexpr size_t kInstallerMaxGroup = 1024;
 
 std::string InstallerLowerHex(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -87,7 +87,7 @@ void FileInstaller::Run() {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
-      while (!jobs_.empty() && group.size() < kMaxGroup) {
+      while (!jobs_.empty() && group.size() < kInstallerMaxGroup) {
         group.push_back(std::move(jobs_.front()));
         jobs_.pop_front();
       }
@@ -116,7 +116,7 @@ void FileInstaller::InstallGroup(std::vector<Job>& group) {
     } else if (!DownloadItem::IsMd5Text(job.md5)) {
       Logger::LogError("Downloaded file {0} has no md5 to check against: not installed", shown);
     } else {
-      const std::string received = Md5::GetByFilePath(job.partPath);
+      const std::string received = job.receivedMd5.empty() ? Md5::GetByFilePath(job.partPath) : job.receivedMd5;
       good = engine::EqualsIgnoreCase(received, job.md5);
       if (!good)
         Logger::LogError("Downloaded file {0} does not match its md5: expected {1}, received {2}", shown, job.md5,

@@ -51,6 +51,7 @@ class FileInstaller {
     int64_t size = 0;        // from the server map
     std::string partPath;    // the received bytes
     std::string targetPath;  // where the file is installed
+    std::string receivedMd5; // computed while it arrived; empty: read the file to check it
     std::string patchPath;   // a patch job: the received patch (else empty)
     std::string basePath;    // a patch job: the installed copy it starts from
     PatchItem patch;         // a patch job: its index line
