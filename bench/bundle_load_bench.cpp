@@ -1,11 +1,18 @@
-// Bundle loading against a plain read of the same file, and resource map parsing.
+// Bundle loading against a plain read of the same file, compressed against
+// raw text bundles, and resource map parsing.
 //
-//   BM_PlainRead      read a 16 MiB scrambled bundle file into memory
-//   BM_BundleLoad     the same read, then unscramble and index it (the
-//                     requester's path from response bytes to a bundle)
-//   BM_ParseResMap    parse a 100,000-line resource map
+//   BM_PlainRead        read a 16 MiB scrambled bundle file into memory
+//   BM_BundleLoad       the same read, then the bundle opened over the read
+//                       buffer through the scrambler's byte overrides (the
+//                       requester's path from response bytes to a bundle)
+//   BM_RawTextLoad      read a 16 MiB bundle of Lua-like text stored raw,
+//                       open it and decode every asset
+//   BM_CompressedTextLoad  the same text compressed at the packer's default
+//                       level: a smaller read, then every entry decompressed
+//   BM_ParseResMap      parse a 100,000-line resource map
 //
-// The summary prints BundleLoad / PlainRead (goal: <= 1.2) and the resource
+// The summary prints BundleLoad / PlainRead (goal: <= 1.1), compressed /
+// raw text load (goal: <= 1.5), the compressed file's size and the resource
 // map lines parsed per second.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,12 +21,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench/SummaryReporter.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleWriter.h"
+#include "host/tools/ContentPacker.h"
 #include "engine/world/World.h"
 #include "src/assets/DownloadItem.h"
 #include "src/assets/ResMap.h"
@@ -32,6 +42,9 @@ constexpr size_t kEntries = 64;
 constexpr int kResMapLines = 100000;
 
 std::string g_bundlePath;
+std::string g_rawTextPath;
+std::string g_compressedTextPath;
+size_t g_compressedTextBytes = 0;
 std::string g_resMap;
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -48,7 +61,38 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return bytes;
 }
 
+void WriteFile(const std::string& path, const std::vector<uint8_t>& file) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+// 16 MiB of script-like text in 64 entries.
+std::vector<uint8_t> TextBundle(int level) {
+  engine::BundleWriter writer;
+  const size_t entryBytes = kBundleBytes / kEntries;
+  for (size_t i = 0; i < kEntries; ++i) {
+    std::string text;
+    for (size_t line = 0; text.size() < entryBytes; ++line)
+      text += "local v" + std::to_string((line * 2654435761u + i) % 100000) + " = self:Call" +
+              std::to_string(line % 97) + "(" + std::to_string(line * i % 1000) + ")  -- step\n";
+    text.resize(entryBytes);
+    writer.Add("Assets/AssetsPackage/Lua/m" + std::to_string(i) + ".lua.bytes", engine::AssetType::TextAsset,
+               std::string_view(text), level);
+  }
+  std::vector<uint8_t> file = writer.Build();
+  PackTool::SimpleEncrypt(file);
+  return file;
+}
+
 void MakeFixtures(const std::string& folder) {
+  g_rawTextPath = folder + "/text_raw.assetbundle";
+  WriteFile(g_rawTextPath, TextBundle(0));
+  g_compressedTextPath = folder + "/text.assetbundle";
+  const std::vector<uint8_t> compressed = TextBundle(ContentPacker::DefaultLevel);
+  g_compressedTextBytes = compressed.size();
+  WriteFile(g_compressedTextPath, compressed);
+
   engine::BundleWriter writer;
   const size_t entryBytes = kBundleBytes / kEntries;
   for (size_t i = 0; i < kEntries; ++i) {
@@ -79,11 +123,16 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The file read once, then opened where it lies, as the requester does.
+engine::Ref<engine::AssetBundle> OpenScrambled(const std::string& path) {
+  auto held = std::make_shared<const std::vector<uint8_t>>(ReadAll(path));
+  const std::span<const uint8_t> bytes(*held);
+  return engine::AssetBundle::LoadFromBuffer(held, bytes, PackTool::SimpleEncryptOverrides(bytes), "data");
+}
+
 void BM_BundleLoad(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<uint8_t> bytes = ReadAll(g_bundlePath);
-    PackTool::SimpleEncrypt(bytes);
-    engine::Ref<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromMemory(std::move(bytes), "data");
+    engine::Ref<engine::AssetBundle> bundle = OpenScrambled(g_bundlePath);
     if (!bundle) {
       state.SkipWithError("the bundle did not load");
       break;
@@ -94,6 +143,22 @@ void BM_BundleLoad(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBundleBytes));
 }
 BENCHMARK(BM_BundleLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TextLoad(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    engine::Ref<engine::AssetBundle> bundle = OpenScrambled(path);
+    if (!bundle || bundle->LoadAllAssets().size() != kEntries) {
+      state.SkipWithError("the bundle did not load whole");
+      break;
+    }
+    bundle->Unload(true);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBundleBytes));
+}
+void BM_RawTextLoad(benchmark::State& state) { TextLoad(state, g_rawTextPath); }
+void BM_CompressedTextLoad(benchmark::State& state) { TextLoad(state, g_compressedTextPath); }
+BENCHMARK(BM_RawTextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompressedTextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseResMap(benchmark::State& state) {
   ResMap map;
@@ -127,7 +192,11 @@ int main(int argc, char** argv) {
 
   auto& s = reporter.seconds;
   if (s.count("BM_PlainRead") && s.count("BM_BundleLoad") && s["BM_PlainRead"] > 0)
-    std::printf("bundle load / plain read: %.3f (goal <= 1.2)\n", s["BM_BundleLoad"] / s["BM_PlainRead"]);
+    std::printf("bundle load / plain read: %.3f (goal <= 1.1)\n", s["BM_BundleLoad"] / s["BM_PlainRead"]);
+  if (s.count("BM_RawTextLoad") && s.count("BM_CompressedTextLoad") && s["BM_RawTextLoad"] > 0)
+    std::printf("compressed / raw 16 MiB text bundle, every asset decoded: %.3f (goal <= 1.5); %zu bytes compressed (%.1f %%)\n",
+                s["BM_CompressedTextLoad"] / s["BM_RawTextLoad"], g_compressedTextBytes,
+                100.0 * static_cast<double>(g_compressedTextBytes) / static_cast<double>(kBundleBytes));
   if (s.count("BM_ParseResMap") && s["BM_ParseResMap"] > 0)
     std::printf("res_map parse: %.0f lines per second\n", kResMapLines / s["BM_ParseResMap"]);
   return 0;

@@ -57,6 +57,9 @@ bool PackOnce() {
   options.appDir = g_folder + "/app";
   options.serverDir = g_folder + "/www";
   options.version = "1.0.0";
+  // Stored raw: this measures the packer's streaming of bundles to disk, not
+  // compression (patch_bench measures that).
+  options.level = 0;
   ContentPacker packer(options);
   return packer.Pack();
 }

@@ -32,6 +32,16 @@ the signature of res_map.txt and APP/StreamingAssets/AssetBundles/res_map.pub th
 neither is listed in res_map.txt. The key file must lie outside CONTENT's packed folders, APP
 and WWW.
 
+Bundle entries are compressed with zstd at --level N (1..22, default 19; 0 stores them raw)
+when that saves at least 5 %; PNG and OGG data stay raw.
+
+With --previous DIR (repeatable; DIR is an earlier version folder such as WWW/v1.0.0, or a
+server folder whose version.txt names one), every file that changed since that version gets a
+patch from its bytes there, WWW/v<V>/patches/<name>.<base md5>.patch, listed in
+WWW/v<V>/patches.txt ("name,base md5,patch file,patch size,result md5") when it is smaller
+than the file. res_map.txt is the same with or without patches, so older clients fetch whole
+files; with --sign-key, patches.txt.sig signs the index.
+
 Bundles are scrambled with the build's key unless their name contains "_uc_". A client
 only reads bundles scrambled with its own key: with --key, build the client with
 -DTOLVA_SCRAMBLE_KEY set to the same 12 characters.
@@ -57,7 +67,17 @@ int RunPack(const PackArgs& args) {
   const auto& result = packer.result();
   const auto& o = args.options;
   std::cout << "Packed " << o.contentDir << " as version " << o.version << ": " << result.bundles.size() << " bundles, "
-            << result.files.size() << " files\n"
+            << result.files.size() << " files\n";
+  if (result.entryBytes > 0)
+    std::cout << "  assets: " << result.entryBytes << " bytes, " << result.storedEntryBytes << " in bundles (level "
+              << o.level << ")\n";
+  if (!o.previous.empty()) {
+    uint64_t bytes = 0;
+    for (const auto& patch : result.patches) bytes += static_cast<uint64_t>(patch.patchSize);
+    std::cout << "  patches: " << result.patches.size() << " (" << bytes << " bytes) from " << o.previous.size()
+              << " earlier version" << (o.previous.size() == 1 ? "" : "s") << "\n";
+  }
+  std::cout
             << "  app:    " << o.appDir << "/" << ContentPacker::StreamingAssetsFolder << "/AssetBundles\n"
             << "  server: " << o.serverDir << "/v" << o.version << "\n";
   if (!result.publicKey.empty())
@@ -95,6 +115,14 @@ void AddPackCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner
   cmd->add_option("--sign-key", args->options.signKeyFile,
                   "Sign res_map.txt with this Ed25519 private key PEM file (from tolva keygen)")
       ->type_name("PEMFILE");
+  cmd->add_option("--level", args->options.level, "zstd level of bundle entries, 1..22; 0 stores them raw")
+      ->capture_default_str()
+      ->type_name("N");
+  cmd->add_option("--previous", args->options.previous,
+                  "An earlier version folder (WWW/v1.0.0) or server folder to write patches from; repeatable")
+      ->type_name("WWW_OLD")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   AddCommonOptions(*cmd, options);
   cmd->callback([&runner, args] { runner = [args] { return RunPack(*args); }; });
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 
@@ -401,8 +402,9 @@ bool WritePrivateFile(const fs::path& file, const std::string& text, std::string
 }
 
 bool Pack(const fs::path& content, const fs::path& app, const fs::path& www, const std::string& version,
-          const fs::path& signKey, std::string& error) {
+          const fs::path& signKey, std::string& error, std::vector<std::string> previous = {}) {
   ContentPacker::Options options;
+  options.previous = std::move(previous);
   options.contentDir = content.string();
   options.appDir = app.string();
   options.serverDir = www.string();
@@ -418,7 +420,8 @@ bool Pack(const fs::path& content, const fs::path& app, const fs::path& www, con
 
 // The sample's app and server folders in `temp`: the sample as it is at the
 // built-in version, and a copy with a new greeting and new credits at the
-// server version, both signed with one fresh key.
+// server version with patches from the built-in one, both signed with one
+// fresh key.
 bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& error) {
   std::string privatePem, publicPem;
   if (!ResMapSignature::GenerateKeyPair(privatePem, publicPem)) {
@@ -443,7 +446,9 @@ bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& er
 
   const fs::path www = temp / "www";
   if (!Pack(sample, temp / "app", www, kBuiltInVersion, key, error) ||
-      !Pack(newer, temp / ("app-" + std::string(kServerVersion)), www, kServerVersion, key, error))
+      // Patches from the installed version, so the update fetches only what changed.
+      !Pack(newer, temp / ("app-" + std::string(kServerVersion)), www, kServerVersion, key, error,
+            {(www / ("v" + std::string(kBuiltInVersion))).string()}))
     return false;
   fs::remove(key, ec);
   return true;
@@ -451,13 +456,16 @@ bool PrepareSample(const fs::path& sample, const fs::path& temp, std::string& er
 
 // Turns SIGINT and SIGTERM into a quit of the frame loop (status 130), so the
 // run ends its frame, stops its server and removes its temporary folder. The
-// signals are blocked in every thread and taken by this one.
+// signals are blocked in every thread and taken by this one, which sleeps
+// until one comes; Stop wakes it at once with SIGUSR2 (blocked too, so only
+// this thread ever takes it).
 class StopSignals {
  public:
   StopSignals() {
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
   ~StopSignals() {
@@ -467,9 +475,9 @@ class StopSignals {
   // Starts taking signals for `world`; call after it exists.
   void Watch(engine::World& world) {
     thread_ = std::thread([this, &world] {
-      const timespec wait{0, 100 * 1000 * 1000};
       while (!stop_) {
-        if (sigtimedwait(&set_, nullptr, &wait) < 0) continue;
+        const int sig = sigwaitinfo(&set_, nullptr);
+        if (sig < 0 || sig == SIGUSR2) continue;
         if (interrupted_.exchange(true)) _exit(kInterrupted);  // a second signal: stop at once
         world.Post([] { engine::Application::Quit(kInterrupted); });
       }
@@ -477,7 +485,9 @@ class StopSignals {
   }
   void Stop() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    pthread_kill(thread_.native_handle(), SIGUSR2);
+    thread_.join();
   }
 
  private:

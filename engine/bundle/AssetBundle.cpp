@@ -1,5 +1,6 @@
 #include "engine/bundle/AssetBundle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -40,8 +41,13 @@ void LogLoadError(std::string_view source, std::string_view why) {
 
 }  // namespace
 
-AssetBundle::AssetBundle(std::string name, std::vector<uint8_t> bytes, BundleIndex index)
-    : Object(std::move(name)), bytes_(std::move(bytes)), index_(std::move(index)) {
+AssetBundle::AssetBundle(std::string name, std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
+                         std::vector<ByteOverride> overrides, BundleIndex index)
+    : Object(std::move(name)),
+      owner_(std::move(owner)),
+      bytes_(bytes),
+      overrides_(std::move(overrides)),
+      index_(std::move(index)) {
   byPath_.reserve(index_.entries.size());
   for (size_t i = 0; i < index_.entries.size(); ++i) byPath_.emplace(index_.entries[i].path, i);
   loaded_.resize(index_.entries.size());
@@ -49,14 +55,34 @@ AssetBundle::AssetBundle(std::string name, std::vector<uint8_t> bytes, BundleInd
 
 AssetBundle::~AssetBundle() = default;
 
-Ref<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes, std::string name, std::string_view source) {
+Ref<AssetBundle> AssetBundle::Open(std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
+                                   std::vector<ByteOverride> overrides, std::string name, std::string_view source) {
+  if (!std::is_sorted(overrides.begin(), overrides.end(),
+                      [](const ByteOverride& a, const ByteOverride& b) { return a.offset < b.offset; }) ||
+      (!overrides.empty() && overrides.back().offset >= bytes.size())) {
+    LogLoadError(source, "byte overrides out of order or past the end");
+    return {};
+  }
   std::string error;
-  auto index = BundleFormat::Read(bytes, error);
+  auto index = BundleFormat::Read(bytes, error, overrides);
   if (!index) {
     LogLoadError(source, error);
     return {};
   }
-  return Ref<AssetBundle>(new AssetBundle(std::move(name), std::move(bytes), std::move(*index)));
+  return Ref<AssetBundle>(
+      new AssetBundle(std::move(name), std::move(owner), bytes, std::move(overrides), std::move(*index)));
+}
+
+Ref<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes, std::string name, std::string_view source) {
+  auto held = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const std::span<const uint8_t> view(*held);
+  return Open(std::move(held), view, {}, std::move(name), source);
+}
+
+Ref<AssetBundle> AssetBundle::LoadFromBuffer(std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
+                                             std::vector<ByteOverride> overrides, std::string name) {
+  const std::string source = name.empty() ? std::string("bundle from memory") : name;
+  return Open(std::move(owner), bytes, std::move(overrides), std::move(name), source);
 }
 
 Ref<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, std::string name) {
@@ -99,7 +125,8 @@ Ref<AssetBundle> AssetBundle::LoadFromWebRequest(const WebRequest& request) {
     LogLoadError(request.url(), Format("the request failed: {0}", error));
     return {};
   }
-  return Open(request.data(), LastSegment(request.url()), request.url());
+  // The response is read where it lies; the bundle keeps the request alive.
+  return Open(request.shared_from_this(), request.data(), {}, LastSegment(request.url()), request.url());
 }
 
 bool AssetBundle::Contains(std::string_view path) const { return !IsDestroyed() && byPath_.count(path) != 0; }
@@ -144,28 +171,53 @@ void AssetBundle::OnObjectDestroy() {
   byPath_.clear();
   loaded_.clear();
   index_.entries.clear();
-  std::vector<uint8_t>().swap(bytes_);
+  overrides_.clear();
+  bytes_ = {};
+  owner_.reset();
 }
 
-std::span<const uint8_t> AssetBundle::DataOf(const BundleEntry& entry) const {
+bool AssetBundle::DataOf(const BundleEntry& entry, std::vector<uint8_t>& held, std::span<const uint8_t>& data,
+                         std::string& error) const {
   // Offsets were checked against the payload when the bundle was read.
-  return std::span<const uint8_t>(bytes_).subspan(index_.payloadOffset + entry.offset, entry.size);
+  const uint64_t at = index_.payloadOffset + entry.offset;
+  std::span<const uint8_t> stored = bytes_.subspan(static_cast<size_t>(at), static_cast<size_t>(entry.storedSize));
+  if (BundleFormat::Overridden(overrides_, at, entry.storedSize)) {
+    BundleFormat::CopyRange(bytes_, at, entry.storedSize, overrides_, held);
+    stored = held;
+  }
+  if (!entry.compressed) {
+    data = stored;
+    return true;
+  }
+  auto plain = BundleFormat::Decompress(stored, entry.size, error);
+  if (!plain) return false;
+  held = std::move(*plain);
+  data = held;
+  return true;
 }
 
 Ref<Object> AssetBundle::Decode(const BundleEntry& entry) {
-  const std::span<const uint8_t> data = DataOf(entry);
+  std::vector<uint8_t> held;
+  std::span<const uint8_t> data;
   std::string assetName = AssetNameOf(entry.path);
   std::string error;
   Ref<Object> asset;
+  if (!DataOf(entry, held, data, error)) {
+    Debug::LogError(Format("AssetBundle {0}: cannot decode {1} as {2}: {3}", name(), entry.path,
+                           AssetTypeName(entry.type), error));
+    return {};
+  }
   switch (entry.type) {
     case AssetType::TextAsset:
-      asset = MakeRef<TextAsset>(std::move(assetName), std::vector<uint8_t>(data.begin(), data.end()));
+      // Bytes already copied out are handed over rather than copied again.
+      asset = MakeRef<TextAsset>(std::move(assetName),
+                                 data.data() == held.data() ? std::move(held) : std::vector<uint8_t>(data.begin(), data.end()));
       break;
     case AssetType::Texture2D:
       asset = Texture2D::DecodePNG(data, std::move(assetName), error);
       break;
     case AssetType::Sprite:
-      asset = DecodeSprite(entry, assetName, error);
+      asset = DecodeSprite(data, assetName, error);
       break;
     case AssetType::AudioClip:
       asset = AudioClip::Decode(data, std::move(assetName), error);
@@ -183,8 +235,8 @@ Ref<Object> AssetBundle::Decode(const BundleEntry& entry) {
   return asset;
 }
 
-Ref<Object> AssetBundle::DecodeSprite(const BundleEntry& entry, std::string_view assetName, std::string& error) {
-  auto description = Sprite::ParseDescription(DataOf(entry), error);
+Ref<Object> AssetBundle::DecodeSprite(std::span<const uint8_t> data, std::string_view assetName, std::string& error) {
+  auto description = Sprite::ParseDescription(data, error);
   if (!description) return {};
   // Only a Texture2D entry may be named, so sprites never load sprites.
   auto it = byPath_.find(description->texturePath);

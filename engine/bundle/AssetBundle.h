@@ -7,10 +7,18 @@
 //   b->Unload(false);                              // loaded assets stay alive; b now tests false
 //
 // Loading checks the header and the whole index (every offset and size, the
-// paths) but decodes nothing: each asset is decoded on its first LoadAsset,
-// and later loads of the same path give the same object while it lives. An
-// asset whose data can't be decoded (a bad PNG, a bad sound) comes back empty
-// with one error line; the bundle and its other assets are unaffected.
+// paths, each compressed entry's frame header against its index sizes) but
+// decodes nothing: each asset is decompressed and decoded on its first
+// LoadAsset, and later loads of the same path give the same object while it
+// lives. An asset whose data can't be decoded (a bad PNG, a bad sound, a
+// damaged compressed stream or one that yields another size than its index
+// says) comes back empty with one error line; the bundle and its other
+// assets are unaffected.
+//
+// The file's bytes are held once: a bundle loaded from a web request reads
+// the response where it lies (keeping the request alive), LoadFromBuffer
+// reads any buffer its owner keeps alive, and entries are decoded straight
+// from it. Only an entry's own decoded bytes are copied out.
 //
 // Unload(true) also destroys (DestroyImmediate) every object loaded from the
 // bundle; Unload(false) leaves them alive, each owning its own data. Either
@@ -20,6 +28,7 @@
 // Ownership: the engine owns the object; holders keep a Ref. The bundle owns
 // its file bytes and a Ref to each asset loaded from it until it is unloaded.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +50,11 @@ class AssetBundle : public Object {
   // `name` is the bundle's name (Object name), e.g. "lua.assetbundle".
   static Ref<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, std::string name = {});
   static Ref<AssetBundle> LoadFromMemory(std::span<const uint8_t> bytes, std::string name = {});
+  // Reads `bytes`, which `owner` keeps alive and unchanged for as long as the
+  // bundle lives, as the file they hold with `overrides` applied (see
+  // ByteOverride; sorted by offset). No copy of `bytes` is made.
+  static Ref<AssetBundle> LoadFromBuffer(std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
+                                         std::vector<ByteOverride> overrides, std::string name);
   // Named after the file's name. The file must not change while it is read.
   static Ref<AssetBundle> LoadFromFile(const std::string& path);
   // The bundle in the response of a finished, successful request, named after
@@ -71,13 +85,22 @@ class AssetBundle : public Object {
   void OnObjectDestroy() override;
 
  private:
-  AssetBundle(std::string name, std::vector<uint8_t> bytes, BundleIndex index);
+  AssetBundle(std::string name, std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
+              std::vector<ByteOverride> overrides, BundleIndex index);
+  static Ref<AssetBundle> Open(std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
+                               std::vector<ByteOverride> overrides, std::string name, std::string_view source);
   static Ref<AssetBundle> Open(std::vector<uint8_t> bytes, std::string name, std::string_view source);
-  std::span<const uint8_t> DataOf(const BundleEntry& entry) const;
+  // The entry's decoded bytes: a view of the file where they lie in it
+  // unchanged, else decompressed or copied into `held`. False, with `error`
+  // set, for a damaged compressed entry.
+  bool DataOf(const BundleEntry& entry, std::vector<uint8_t>& held, std::span<const uint8_t>& data,
+              std::string& error) const;
   Ref<Object> Decode(const BundleEntry& entry);
-  Ref<Object> DecodeSprite(const BundleEntry& entry, std::string_view assetName, std::string& error);
+  Ref<Object> DecodeSprite(std::span<const uint8_t> data, std::string_view assetName, std::string& error);
 
-  std::vector<uint8_t> bytes_;
+  std::shared_ptr<const void> owner_;  // keeps bytes_ alive
+  std::span<const uint8_t> bytes_;
+  std::vector<ByteOverride> overrides_;
   BundleIndex index_;
   std::unordered_map<std::string_view, size_t> byPath_;  // views of index_ paths
   std::vector<Ref<Object>> loaded_;                      // by entry

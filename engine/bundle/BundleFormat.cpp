@@ -1,7 +1,10 @@
 #include "engine/bundle/BundleFormat.h"
 
+#include <zstd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "engine/core/Format.h"
@@ -109,16 +112,73 @@ bool BundleFormat::CheckAssetPath(std::string_view path, std::string& error) {
   return true;
 }
 
-std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std::string& error) {
+bool BundleFormat::Overridden(std::span<const ByteOverride> overrides, uint64_t offset, uint64_t size) {
+  auto it = std::lower_bound(overrides.begin(), overrides.end(), offset,
+                             [](const ByteOverride& o, uint64_t at) { return o.offset < at; });
+  return it != overrides.end() && it->offset - offset < size;
+}
+
+void BundleFormat::CopyRange(std::span<const uint8_t> file, uint64_t offset, uint64_t size,
+                             std::span<const ByteOverride> overrides, std::vector<uint8_t>& out) {
+  const auto from = file.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
+  out.assign(from.begin(), from.end());
+  auto it = std::lower_bound(overrides.begin(), overrides.end(), offset,
+                             [](const ByteOverride& o, uint64_t at) { return o.offset < at; });
+  for (; it != overrides.end() && it->offset - offset < size; ++it) out[static_cast<size_t>(it->offset - offset)] = it->value;
+}
+
+namespace {
+
+// The first bytes of a compressed entry, enough for any zstd frame header.
+constexpr size_t kFrameHeaderPeek = 18;
+
+struct DecompressContext {
+  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx{ZSTD_createDCtx(), &ZSTD_freeDCtx};
+};
+
+// A zstd data frame (not a skippable one, which holds nothing).
+bool IsZstdFrame(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 4) return false;
+  const uint32_t magic = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  return magic == ZSTD_MAGICNUMBER;
+}
+
+// Checks what the index says of a compressed entry against its frame header.
+bool CheckFrameHeader(std::span<const uint8_t> file, uint64_t at, const BundleEntry& entry,
+                      std::span<const ByteOverride> overrides, std::string& why) {
+  std::vector<uint8_t> head;
+  BundleFormat::CopyRange(file, at, std::min<uint64_t>(entry.storedSize, kFrameHeaderPeek), overrides, head);
+  const unsigned long long content = ZSTD_getFrameContentSize(head.data(), head.size());
+  if (content == ZSTD_CONTENTSIZE_ERROR || !IsZstdFrame(head)) {
+    why = "its data is not a zstd frame";
+    return false;
+  }
+  if (content == ZSTD_CONTENTSIZE_UNKNOWN) {
+    why = "its zstd frame does not state its size";
+    return false;
+  }
+  if (content != entry.size) {
+    why = Format("its zstd frame holds {0} bytes, the index says {1}", content, entry.size);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std::string& error,
+                                              std::span<const ByteOverride> overrides) {
   if (file.size() < kHeaderSize) {
     error = Format("not a bundle: {0} bytes is shorter than the header", file.size());
     return std::nullopt;
   }
-  if (std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
+  std::vector<uint8_t> headerBytes;
+  CopyRange(file, 0, kHeaderSize, overrides, headerBytes);
+  if (std::memcmp(headerBytes.data(), kMagic, sizeof kMagic) != 0) {
     error = "not a bundle: bad magic";
     return std::nullopt;
   }
-  Cursor header(file.subspan(sizeof kMagic, kHeaderSize - sizeof kMagic));
+  Cursor header(std::span<const uint8_t>(headerBytes).subspan(sizeof kMagic));
   uint32_t version = 0, count = 0;
   uint64_t indexOffset = 0, indexSize = 0, payloadOffset = 0, payloadSize = 0;
   header.ReadU32(version);
@@ -127,10 +187,11 @@ std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std
   header.ReadU64(indexSize);
   header.ReadU64(payloadOffset);
   header.ReadU64(payloadSize);
-  if (version != kVersion) {
+  if (version != kVersion1 && version != kVersion2) {
     error = Format("unsupported bundle format version {0}", version);
     return std::nullopt;
   }
+  const bool v2 = version == kVersion2;
 
   const uint64_t fileSize = file.size();
   if (indexOffset < kHeaderSize || !RangeInside(indexOffset, indexSize, fileSize)) {
@@ -166,14 +227,28 @@ std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std
   index.entries.reserve(count);
   std::unordered_set<std::string_view> seen;
   seen.reserve(count);
-  Cursor in(file.subspan(indexOffset, indexSize));
+  // The index is small; only an overridden one is copied.
+  std::vector<uint8_t> indexCopy;
+  std::span<const uint8_t> indexBytes = file.subspan(static_cast<size_t>(indexOffset), static_cast<size_t>(indexSize));
+  if (Overridden(overrides, indexOffset, indexSize)) {
+    CopyRange(file, indexOffset, indexSize, overrides, indexCopy);
+    indexBytes = indexCopy;
+  }
+  Cursor in(indexBytes);
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t pathLength = 0;
     std::string_view path;
-    uint8_t typeByte = 0;
+    uint8_t typeByte = 0, flags = 0;
     BundleEntry entry;
-    if (!in.ReadU16(pathLength) || !in.ReadBytes(pathLength, path) || !in.ReadU8(typeByte) ||
-        !in.ReadU64(entry.offset) || !in.ReadU64(entry.size)) {
+    bool whole = in.ReadU16(pathLength) && in.ReadBytes(pathLength, path) && in.ReadU8(typeByte);
+    if (v2) {
+      whole = whole && in.ReadU8(flags) && in.ReadU64(entry.offset) && in.ReadU64(entry.storedSize) &&
+              in.ReadU64(entry.size);
+    } else {
+      whole = whole && in.ReadU64(entry.offset) && in.ReadU64(entry.storedSize);
+      entry.size = entry.storedSize;
+    }
+    if (!whole) {
       error = Format("index entry {0} is cut off", i);
       return std::nullopt;
     }
@@ -187,9 +262,28 @@ std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std
       error = Format("index entry {0} ({1}): unknown asset type {2}", i, path, typeByte);
       return std::nullopt;
     }
-    if (!RangeInside(entry.offset, entry.size, payloadSize)) {
+    if ((flags & ~kFlagCompressed) != 0) {
+      error = Format("index entry {0} ({1}): unknown flags {2}", i, path, flags);
+      return std::nullopt;
+    }
+    entry.compressed = (flags & kFlagCompressed) != 0;
+    if (!RangeInside(entry.offset, entry.storedSize, payloadSize)) {
       error = Format("index entry {0} ({1}): data (offset {2}, size {3}) lies outside the payload of {4} bytes",
-                     i, path, entry.offset, entry.size, payloadSize);
+                     i, path, entry.offset, entry.storedSize, payloadSize);
+      return std::nullopt;
+    }
+    if (!entry.compressed && entry.size != entry.storedSize) {
+      error = Format("index entry {0} ({1}): raw data of {2} bytes stored in {3}", i, path, entry.size,
+                     entry.storedSize);
+      return std::nullopt;
+    }
+    if (entry.compressed && entry.size > kMaxEntrySize) {
+      error = Format("index entry {0} ({1}): {2} bytes once decompressed (at most {3})", i, path, entry.size,
+                     kMaxEntrySize);
+      return std::nullopt;
+    }
+    if (entry.compressed && !CheckFrameHeader(file, payloadOffset + entry.offset, entry, overrides, why)) {
+      error = Format("index entry {0} ({1}): {2}", i, path, why);
       return std::nullopt;
     }
     if (!seen.insert(path).second) {
@@ -205,6 +299,61 @@ std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std
     return std::nullopt;
   }
   return index;
+}
+
+std::optional<std::vector<uint8_t>> BundleFormat::Decompress(std::span<const uint8_t> stored, uint64_t size,
+                                                             std::string& error) {
+  if (size > kMaxEntrySize) {
+    error = Format("{0} bytes once decompressed (at most {1})", size, kMaxEntrySize);
+    return std::nullopt;
+  }
+  // Exactly one frame, filling the stored bytes: nothing before or after it
+  // (a skippable frame included) goes unnoticed.
+  const size_t frame = ZSTD_findFrameCompressedSize(stored.data(), stored.size());
+  if (ZSTD_isError(frame) || frame != stored.size() || !IsZstdFrame(stored)) {
+    error = ZSTD_isError(frame) ? Format("damaged zstd frame ({0})", ZSTD_getErrorName(frame))
+            : !IsZstdFrame(stored) ? std::string("not a zstd data frame")
+                                   : Format("zstd frame of {0} bytes in {1} stored bytes", frame, stored.size());
+    return std::nullopt;
+  }
+  const unsigned long long content = ZSTD_getFrameContentSize(stored.data(), stored.size());
+  if (content != size) {
+    error = Format("zstd frame does not hold the {0} bytes the index says", size);
+    return std::nullopt;
+  }
+  static thread_local DecompressContext context;
+  if (!context.ctx) {
+    error = "cannot start zstd";
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(size));
+  const size_t got = ZSTD_decompressDCtx(context.ctx.get(), out.data(), out.size(), stored.data(), stored.size());
+  if (ZSTD_isError(got)) {
+    error = Format("damaged zstd data ({0})", ZSTD_getErrorName(got));
+    return std::nullopt;
+  }
+  if (got != size) {
+    error = Format("zstd data gave {0} bytes, the index says {1}", got, size);
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::vector<uint8_t> BundleFormat::Compress(std::span<const uint8_t> data, int level) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), &ZSTD_freeCCtx);
+  if (!ctx) return {};
+  // The content size lets a reader check the index before decompressing; the
+  // checksum catches damage inside the compressed data.
+  if (ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, level)) ||
+      ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_checksumFlag, 1)) ||
+      ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_contentSizeFlag, 1)))
+    return {};
+  std::vector<uint8_t> out(ZSTD_compressBound(data.size()));
+  const size_t n = ZSTD_compress2(ctx.get(), out.data(), out.size(), data.data(), data.size());
+  if (ZSTD_isError(n)) return {};
+  out.resize(n);
+  out.shrink_to_fit();
+  return out;
 }
 
 }  // namespace engine

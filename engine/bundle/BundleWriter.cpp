@@ -17,7 +17,7 @@ void PutLE(std::vector<uint8_t>& out, T value) {
 
 }  // namespace
 
-bool BundleWriter::Add(std::string path, AssetType type, std::vector<uint8_t> data) {
+bool BundleWriter::Add(std::string path, AssetType type, std::vector<uint8_t> data, int level) {
   std::string error;
   if (!BundleFormat::CheckAssetPath(path, error)) {
     Debug::LogError(Format("BundleWriter: cannot add {0}: {1}", path, error));
@@ -32,28 +32,55 @@ bool BundleWriter::Add(std::string path, AssetType type, std::vector<uint8_t> da
                            BundleFormat::kMaxEntries));
     return false;
   }
+  if (level < 0 || level > kMaxLevel) {
+    Debug::LogError(Format("BundleWriter: cannot add {0}: compression level {1} (0 to {2})", path, level, kMaxLevel));
+    return false;
+  }
   if (entries_.count(path)) {
     Debug::LogError(Format("BundleWriter: cannot add {0}: the path was added before", path));
     return false;
   }
-  entries_.emplace(std::move(path), Entry{type, std::move(data)});
+  Entry entry{type, std::move(data), 0, false};
+  entry.size = entry.data.size();
+  if (level > 0 && !entry.data.empty() && entry.size <= BundleFormat::kMaxEntrySize) {
+    std::vector<uint8_t> packed = BundleFormat::Compress(entry.data, level);
+    if (!packed.empty() && static_cast<double>(packed.size()) <= static_cast<double>(entry.size) * (1.0 - kMinSaving)) {
+      entry.data = std::move(packed);
+      entry.compressed = true;
+    }
+  }
+  entries_.emplace(std::move(path), std::move(entry));
   return true;
 }
 
-bool BundleWriter::Add(std::string path, AssetType type, std::string_view data) {
-  return Add(std::move(path), type, std::vector<uint8_t>(data.begin(), data.end()));
+bool BundleWriter::Add(std::string path, AssetType type, std::string_view data, int level) {
+  return Add(std::move(path), type, std::vector<uint8_t>(data.begin(), data.end()), level);
+}
+
+bool BundleWriter::IsCompressed(std::string_view path) const {
+  auto it = entries_.find(path);
+  return it != entries_.end() && it->second.compressed;
+}
+
+bool BundleWriter::AnyCompressed() const {
+  for (const auto& [path, entry] : entries_)
+    if (entry.compressed) return true;
+  return false;
 }
 
 uint64_t BundleWriter::fileSize() const {
+  const size_t fixed = AnyCompressed() ? BundleFormat::kEntryFixedSizeV2 : BundleFormat::kEntryFixedSize;
   uint64_t size = BundleFormat::kHeaderSize;
-  for (const auto& [path, entry] : entries_) size += BundleFormat::kEntryFixedSize + path.size() + entry.data.size();
+  for (const auto& [path, entry] : entries_) size += fixed + path.size() + entry.data.size();
   return size;
 }
 
 bool BundleWriter::WriteTo(const Sink& sink) const {
+  const bool v2 = AnyCompressed();
+  const size_t fixed = v2 ? BundleFormat::kEntryFixedSizeV2 : BundleFormat::kEntryFixedSize;
   uint64_t indexSize = 0, payloadSize = 0;
   for (const auto& [path, entry] : entries_) {
-    indexSize += BundleFormat::kEntryFixedSize + path.size();
+    indexSize += fixed + path.size();
     payloadSize += entry.data.size();
   }
   const uint64_t indexOffset = BundleFormat::kHeaderSize;
@@ -62,7 +89,7 @@ bool BundleWriter::WriteTo(const Sink& sink) const {
   std::vector<uint8_t> head(sizeof BundleFormat::kMagic);
   std::memcpy(head.data(), BundleFormat::kMagic, sizeof BundleFormat::kMagic);
   head.reserve(static_cast<size_t>(payloadOffset));
-  PutLE<uint32_t>(head, BundleFormat::kVersion);
+  PutLE<uint32_t>(head, v2 ? BundleFormat::kVersion2 : BundleFormat::kVersion1);
   PutLE<uint32_t>(head, static_cast<uint32_t>(entries_.size()));
   PutLE<uint64_t>(head, indexOffset);
   PutLE<uint64_t>(head, indexSize);
@@ -74,8 +101,10 @@ bool BundleWriter::WriteTo(const Sink& sink) const {
     PutLE<uint16_t>(head, static_cast<uint16_t>(path.size()));
     head.insert(head.end(), path.begin(), path.end());
     PutLE<uint8_t>(head, static_cast<uint8_t>(entry.type));
+    if (v2) PutLE<uint8_t>(head, entry.compressed ? BundleFormat::kFlagCompressed : 0);
     PutLE<uint64_t>(head, offset);
     PutLE<uint64_t>(head, entry.data.size());
+    if (v2) PutLE<uint64_t>(head, entry.size);
     offset += entry.data.size();
   }
   if (!sink(head)) return false;

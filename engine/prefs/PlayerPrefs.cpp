@@ -86,6 +86,25 @@ void PlayerPrefs::Save() {
   if (PrefsStore* store = Current(s)) store->Save();
 }
 
+void PlayerPrefs::AppendToList(const std::string& list, const std::string& value) {
+  PrefsState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (PrefsStore* store = Current(s)) store->Append(list, value);
+}
+
+std::vector<std::string> PlayerPrefs::GetList(const std::string& list) {
+  PrefsState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  PrefsStore* store = Current(s);
+  return store ? store->List(list) : std::vector<std::string>();
+}
+
+void PlayerPrefs::DeleteList(const std::string& list) {
+  PrefsState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (PrefsStore* store = Current(s)) store->DeleteList(list);
+}
+
 bool PlayerPrefs::Open(const std::string& folder) {
   PrefsState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);

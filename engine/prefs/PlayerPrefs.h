@@ -19,6 +19,7 @@
 // The calls are serialised, so any thread may use them; the engine calls them
 // from the main thread.
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -36,6 +37,13 @@ class PlayerPrefs {
   static void DeleteAll();
 
   static void Save();
+
+  // Append-only lists of texts (PrefsStore::Append): each append costs the
+  // same however long the list is; visible at once, durable at Save.
+  // DeleteAll empties them too.
+  static void AppendToList(const std::string& list, const std::string& value);
+  static std::vector<std::string> GetList(const std::string& list);
+  static void DeleteList(const std::string& list);
 
   // Opens (or creates) `folder` + "/prefs.db", creating the folder if needed,
   // after saving and closing the current store. Empty `folder`: a fresh

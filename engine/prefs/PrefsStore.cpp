@@ -19,6 +19,14 @@ enum class Kind : int { Int = 0, Float = 1, String = 2 };
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs("
     "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+// Lists: rows appended in order; an older build that doesn't know the
+// table leaves it alone.
+constexpr const char* kListSchema =
+    "CREATE TABLE IF NOT EXISTS lists("
+    "seq INTEGER PRIMARY KEY, list TEXT NOT NULL, value TEXT NOT NULL)";
+constexpr const char* kAppend = "INSERT INTO lists(list, value) VALUES(?1, ?2)";
+constexpr const char* kList = "SELECT value FROM lists WHERE list = ?1 ORDER BY seq";
+constexpr const char* kDeleteList = "DELETE FROM lists WHERE list = ?1";
 constexpr const char* kGet = "SELECT kind, value FROM prefs WHERE key = ?1";
 constexpr const char* kSet =
     "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
@@ -88,7 +96,10 @@ bool PrefsStore::Init(std::string* error) {
   // database fails here, before anything is written to it.
   bool ok = inMemory() || (Exec("PRAGMA journal_mode=WAL", error) && Exec("PRAGMA synchronous=FULL", error));
   if (ok && !inMemory()) ok = QuickCheck(error);
-  ok = ok && Exec(kSchema, error);
+  ok = ok && Exec(kSchema, error) && Exec(kListSchema, error);
+  ok = ok && sqlite3_prepare_v2(db_, kAppend, -1, &append_, nullptr) == SQLITE_OK &&
+       sqlite3_prepare_v2(db_, kList, -1, &list_, nullptr) == SQLITE_OK &&
+       sqlite3_prepare_v2(db_, kDeleteList, -1, &deleteList_, nullptr) == SQLITE_OK;
   ok = ok && sqlite3_prepare_v2(db_, kGet, -1, &get_, nullptr) == SQLITE_OK &&
        sqlite3_prepare_v2(db_, kSet, -1, &set_, nullptr) == SQLITE_OK &&
        sqlite3_prepare_v2(db_, kDelete, -1, &delete_, nullptr) == SQLITE_OK;
@@ -200,9 +211,47 @@ void PrefsStore::Delete(const std::string& key) {
   dirty_ = true;
 }
 
+void PrefsStore::Append(const std::string& list, const std::string& value) {
+  if (!db_) return;
+  StatementUse use(append_);
+  BindText(append_, 1, list);
+  BindText(append_, 2, value);
+  if (sqlite3_step(append_) != SQLITE_DONE) {
+    LogFailure("cannot append to \"" + ShortKey(list) + "\" in");
+    return;
+  }
+  dirty_ = true;
+}
+
+std::vector<std::string> PrefsStore::List(const std::string& list) {
+  std::vector<std::string> values;
+  if (!db_) return values;
+  StatementUse use(list_);
+  BindText(list_, 1, list);
+  int rc;
+  while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(list_, 0));
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(list_, 0));
+    values.emplace_back(text ? std::string(text, size) : std::string());
+  }
+  if (rc != SQLITE_DONE) LogFailure("cannot read \"" + ShortKey(list) + "\" from");
+  return values;
+}
+
+void PrefsStore::DeleteList(const std::string& list) {
+  if (!db_) return;
+  StatementUse use(deleteList_);
+  BindText(deleteList_, 1, list);
+  if (sqlite3_step(deleteList_) != SQLITE_DONE) {
+    LogFailure("cannot delete \"" + ShortKey(list) + "\" from");
+    return;
+  }
+  dirty_ = true;
+}
+
 void PrefsStore::DeleteAll() {
   if (!db_) return;
-  if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db_, "DELETE FROM prefs; DELETE FROM lists", nullptr, nullptr, nullptr) != SQLITE_OK) {
     LogFailure("cannot delete all keys of");
     return;
   }
@@ -239,7 +288,10 @@ void PrefsStore::Close() {
   sqlite3_finalize(get_);
   sqlite3_finalize(set_);
   sqlite3_finalize(delete_);
-  get_ = set_ = delete_ = nullptr;
+  sqlite3_finalize(append_);
+  sqlite3_finalize(list_);
+  sqlite3_finalize(deleteList_);
+  get_ = set_ = delete_ = append_ = list_ = deleteList_ = nullptr;
   sqlite3_close(db_);
   db_ = nullptr;
 }

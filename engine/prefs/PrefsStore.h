@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +48,13 @@ class PrefsStore {
   // Commits everything written so far. False (logged) if the commit failed.
   bool Save();
 
+  // Append-only lists of texts under a name, kept beside the keys (a table
+  // of their own, so appending costs the same however long a list is).
+  // Writes join the open transaction like Set.
+  void Append(const std::string& list, const std::string& value);
+  std::vector<std::string> List(const std::string& list);
+  void DeleteList(const std::string& list);
+
   const std::string& path() const { return path_; }
   bool inMemory() const { return path_.empty(); }
 
@@ -64,6 +72,9 @@ class PrefsStore {
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* append_ = nullptr;
+  sqlite3_stmt* list_ = nullptr;
+  sqlite3_stmt* deleteList_ = nullptr;
   bool dirty_ = false;
 };
 

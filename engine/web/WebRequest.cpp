@@ -5,6 +5,7 @@
 
 #include "engine/core/StringUtil.h"
 #include "engine/log/Debug.h"
+#include "engine/web/WebQueue.h"
 #include "engine/web/WebWorker.h"
 
 namespace engine {
@@ -64,6 +65,35 @@ void WebRequest::SetTimeout(int seconds) {
   if (!sent_) timeoutSeconds_ = std::max(0, seconds);
 }
 
+void WebRequest::SetOutputFile(std::string path, bool resume) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (sent_) return;
+  outputPath_ = std::move(path);
+  resume_ = resume;
+}
+
+void WebRequest::SetMaxBytes(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!sent_) maxBytes_ = bytes;
+}
+
+uint64_t WebRequest::resumedFrom() const { return isDone() ? result_.resumedFrom : 0; }
+
+int WebRequest::fileError() const { return isDone() ? result_.fileError : 0; }
+
+void WebRequest::SetComputeMd5(bool compute) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!sent_) computeMd5_ = compute;
+}
+
+std::string WebRequest::bodyMd5() const { return isDone() ? result_.md5 : std::string(); }
+
+bool WebRequest::passedMaxBytes() const { return isDone() && result_.passedMaxBytes; }
+
+void WebRequest::NotifyQueue() {
+  if (std::shared_ptr<WebQueue> queue = queue_.lock()) queue->OnFinished(*this);
+}
+
 void WebRequest::Send() { Send(WebWorker::Current()); }
 
 void WebRequest::Send(WebWorker& worker) {
@@ -78,20 +108,29 @@ void WebRequest::Send(WebWorker& worker) {
 }
 
 void WebRequest::Abort() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (isDone()) return;
-  // The worker is still alive here: before its destructor returns it
-  // completes each of its requests, which takes this lock.
-  WebWorker* worker = worker_;
-  Result aborted;
-  aborted.error = "aborted";
-  CompleteLocked(std::move(aborted));
-  if (worker != nullptr) worker->Wake();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (isDone()) return;
+    // The worker is still alive here: before its destructor returns it
+    // completes each of its requests, which takes this lock.
+    WebWorker* worker = worker_;
+    Result aborted;
+    aborted.error = "aborted";
+    CompleteLocked(std::move(aborted));
+    if (worker != nullptr) worker->Wake();
+  }
+  NotifyQueue();
 }
 
 bool WebRequest::Complete(Result result) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return CompleteLocked(std::move(result));
+  bool completed = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    completed = CompleteLocked(std::move(result));
+  }
+  // Outside the lock: the queue may start the next request from here.
+  if (completed) NotifyQueue();
+  return completed;
 }
 
 bool WebRequest::CompleteLocked(Result result) {

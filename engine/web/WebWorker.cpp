@@ -1,7 +1,10 @@
 #include "engine/web/WebWorker.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,12 +12,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/core/FileIo.h"
 #include "engine/core/Format.h"
 #include "engine/core/StringUtil.h"
 #include "engine/web/WebRequest.h"
@@ -98,10 +103,121 @@ struct WebWorker::Impl {
     std::string statusLine;
     std::vector<std::pair<std::string, std::string>> responseHeaders;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Output to a file (WebRequest::SetOutputFile).
+    std::string outputPath;
+    uint64_t rangeFrom = 0;     // asked for with a Range header; 0: the whole body
+    uint64_t maxBytes = 0;      // 0: no bound
+    bool answered = false;      // the first body byte (or the end) decided how it is stored
+    bool discard = false;       // an error answer's body: not kept
+    uint64_t base = 0;          // bytes the output file held before this body
+    uint64_t received = 0;      // body bytes of this answer
+    int fd = -1;
+    int fileErrno = 0;
+    std::string failure;        // set by a callback that stopped the transfer
+    std::string rangeText;      // CURLOPT_RANGE keeps a pointer to it
+    bool tooLarge = false;
+
+    EVP_MD_CTX* md5 = nullptr;  // the output file's digest, when asked for
 
     ~Transfer() {
       if (easy != nullptr) curl_easy_cleanup(easy);
       curl_slist_free_all(headers);
+      if (fd >= 0) ::close(fd);
+      if (md5 != nullptr) EVP_MD_CTX_free(md5);
+    }
+
+    // The digest starts over (a whole body) or takes in what the file held (a resume).
+    bool StartDigest() {
+      if (!request->computeMd5_) return true;
+      md5 = EVP_MD_CTX_new();
+      if (md5 == nullptr || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) {
+        failure = "Cannot compute a digest";
+        return false;
+      }
+      std::vector<char> chunk(64 * 1024);
+      for (uint64_t at = 0; at < base;) {
+        const ssize_t n = ::pread(fd, chunk.data(), std::min<uint64_t>(chunk.size(), base - at), static_cast<off_t>(at));
+        if (n <= 0) return WriteFailed(n < 0 ? errno : EIO);
+        EVP_DigestUpdate(md5, chunk.data(), static_cast<size_t>(n));
+        at += static_cast<uint64_t>(n);
+      }
+      return true;
+    }
+
+    std::string FinishDigest() {
+      if (md5 == nullptr) return {};
+      unsigned char digest[EVP_MAX_MD_SIZE];
+      unsigned int size = 0;
+      if (EVP_DigestFinal_ex(md5, digest, &size) != 1) return {};
+      static constexpr char kHex[] = "0123456789abcdef";
+      std::string hex;
+      for (unsigned int i = 0; i < size; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+      }
+      return hex;
+    }
+
+    std::string Header(const std::string& name) const {
+      for (const auto& [n, v] : responseHeaders)
+        if (n == name) return v;
+      return {};
+    }
+
+    // Decides at the first body byte (or at the end) where the body goes. False stops the transfer.
+    bool Answer() {
+      if (answered) return failure.empty();
+      answered = true;
+      long code = 0;
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+      if (code >= 400) {
+        discard = true;
+        return true;
+      }
+      if (outputPath.empty()) return true;
+      int flags = O_CREAT | O_CLOEXEC;
+      if (code == 206 && rangeFrom > 0) {
+        // Only the rest we asked for may be appended.
+        const std::string range = Header("content-range");
+        const std::string expected = "bytes " + std::to_string(rangeFrom) + "-";
+        if (range.rfind(expected, 0) != 0) {
+          failure = Format("Unexpected range answer \"{0}\" for a resume from byte {1}", range, rangeFrom);
+          return false;
+        }
+        base = rangeFrom;
+      } else {
+        flags |= O_TRUNC;  // a whole body (the server ignored the range)
+      }
+      fd = ::open(outputPath.c_str(), flags | O_RDWR, 0644);
+      if (fd < 0 || (base > 0 && (::ftruncate(fd, static_cast<off_t>(base)) != 0 ||
+                                  ::lseek(fd, static_cast<off_t>(base), SEEK_SET) < 0))) {
+        return WriteFailed(errno);
+      }
+      return StartDigest();
+    }
+
+    bool WriteFailed(int err) {
+      fileErrno = err;
+      failure = Format("Cannot write {0}: {1}", outputPath, ErrnoText(err));
+      return false;
+    }
+
+    bool Store(const char* ptr, size_t n) {
+      if (!Answer()) return false;
+      if (discard) return true;
+      if (maxBytes > 0 && base + received + n > maxBytes) {
+        failure = Format("The body of {0} passed {1} bytes", request->url_, maxBytes);
+        tooLarge = true;
+        return false;
+      }
+      received += n;
+      if (fd >= 0) {
+        if (std::error_code ec = WriteFully(fd, ptr, n)) return WriteFailed(ec.value());
+        if (md5 != nullptr) EVP_DigestUpdate(md5, ptr, n);
+        return true;
+      }
+      body.insert(body.end(), ptr, ptr + n);
+      return true;
     }
   };
 
@@ -171,7 +287,19 @@ struct WebWorker::Impl {
     }
     if (std::ferror(file.get())) return cannotRead(ErrnoText(errno));
     WebRequest::Result result;
-    result.data = std::move(bytes);
+    if (!request.outputPath_.empty()) {
+      // A whole copy: a local file needs no resume.
+      const int out = ::open(request.outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      std::error_code ec = out < 0 ? std::error_code(errno, std::system_category())
+                                   : WriteFully(out, bytes.data(), bytes.size());
+      if (out >= 0 && ::close(out) != 0 && !ec) ec = std::error_code(errno, std::system_category());
+      if (ec) {
+        result.fileError = ec.value();
+        result.error = Format("Cannot write {0}: {1}", request.outputPath_, ErrnoText(ec.value()));
+      }
+    } else {
+      result.data = std::move(bytes);
+    }
     request.Complete(std::move(result));
   }
 
@@ -201,6 +329,18 @@ struct WebWorker::Impl {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     if (request->timeoutSeconds_ > 0)
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 1000L * request->timeoutSeconds_);
+    transfer->outputPath = request->outputPath_;
+    transfer->maxBytes = request->maxBytes_;
+    if (!transfer->outputPath.empty() && request->resume_) {
+      struct stat info {};
+      if (::stat(transfer->outputPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        transfer->rangeFrom = static_cast<uint64_t>(info.st_size);
+        // A plain Range header, not curl's resume: an answer of the whole
+        // body (a server that ignores ranges) is then taken, not refused.
+        transfer->rangeText = std::to_string(transfer->rangeFrom) + "-";
+        curl_easy_setopt(easy, CURLOPT_RANGE, transfer->rangeText.c_str());
+      }
+    }
 
     std::vector<std::string> lines;
     for (const auto& [name, value] : request->requestHeaders_)
@@ -229,9 +369,9 @@ struct WebWorker::Impl {
   static size_t OnBody(char* ptr, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     try {
-      transfer->body.insert(transfer->body.end(), ptr, ptr + size * count);
+      if (!transfer->Store(ptr, size * count)) return 0;  // curl ends the transfer with a write error
     } catch (...) {
-      return 0;  // curl ends the transfer with a write error
+      return 0;
     }
     return size * count;
   }
@@ -257,8 +397,9 @@ struct WebWorker::Impl {
   static int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                         curl_off_t) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->request->SetProgress(static_cast<uint64_t>(std::max<curl_off_t>(0, downloaded)),
-                                   static_cast<uint64_t>(std::max<curl_off_t>(0, downloadTotal)));
+    const uint64_t total = static_cast<uint64_t>(std::max<curl_off_t>(0, downloadTotal));
+    transfer->request->SetProgress(transfer->base + static_cast<uint64_t>(std::max<curl_off_t>(0, downloaded)),
+                                   total > 0 ? transfer->base + total : 0);
     return 0;
   }
 
@@ -276,6 +417,21 @@ struct WebWorker::Impl {
 
   static void Finish(Transfer& transfer, CURLcode code) {
     WebRequest::Result result;
+    if (code == CURLE_OK && !transfer.Answer() && transfer.failure.empty())
+      transfer.failure = "Cannot store the answer";
+    if (code == CURLE_OK && transfer.fd >= 0) {
+      const int fd = transfer.fd;
+      transfer.fd = -1;
+      if (::close(fd) != 0) transfer.WriteFailed(errno);
+    }
+    result.fileError = transfer.fileErrno;
+    result.passedMaxBytes = transfer.tooLarge;
+    if (!transfer.failure.empty()) {
+      curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.code);
+      result.error = transfer.failure;
+      transfer.request->Complete(std::move(result));
+      return;
+    }
     if (code != CURLE_OK) {
       result.error = Trim(transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer
                                                           : curl_easy_strerror(code));
@@ -284,6 +440,8 @@ struct WebWorker::Impl {
     }
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.code);
     result.headers = std::move(transfer.responseHeaders);
+    result.resumedFrom = transfer.base;
+    if (!transfer.outputPath.empty()) result.md5 = transfer.FinishDigest();
     if (result.code >= 400)
       result.error = transfer.statusLine.empty() ? Format("HTTP {0}", result.code)
                                                  : transfer.statusLine;

@@ -164,7 +164,8 @@ bool World::RunLoop(const std::chrono::steady_clock::time_point* deadline) {
     lastRealFrame_ = frameStart;
     Step(dt);
     int fps = app_.targetFrameRate;
-    if (fps > 0) {
+    // A frame that asked to quit ends the loop at once, without waiting out its slot.
+    if (fps > 0 && !app_.quitRequested) {
       auto next = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
       std::this_thread::sleep_until(deadline ? std::min(next, *deadline) : next);
     }

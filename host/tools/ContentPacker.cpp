@@ -26,6 +26,9 @@
 #include "src/assets/SafePath.h"
 #include "src/core/BuildUtils.h"
 #include "src/core/Logger.h"
+#include "engine/core/StringUtil.h"
+#include "src/assets/ResMap.h"
+#include "src/platform/BinaryPatch.h"
 #include "src/platform/GameUtility.h"
 #include "src/platform/Md5.h"
 #include "host/tools/PackConfig.h"
@@ -169,16 +172,17 @@ std::string Parent(std::string_view path) {
 class Packing {
  public:
   // `signKey` and `publicKey` are empty for an unsigned pack.
-  Packing(const ContentPacker::Options& options, const std::string& signKey, const std::string& publicKey,
-          std::string& error)
-      : options_(options), signKey_(signKey), publicKey_(publicKey), error_(error) {}
+  // `previous` are the version folders to patch from.
+  Packing(const ContentPacker::Options& options, const std::vector<std::string>& previous, const std::string& signKey,
+          const std::string& publicKey, std::string& error)
+      : options_(options), previous_(previous), signKey_(signKey), publicKey_(publicKey), error_(error) {}
 
   bool Run(ContentPacker::Result& result) {
     auto config = PackConfig::Load(options_.contentDir, error_);
     if (!config) return false;
     config_ = std::move(*config);
     return CollectAssets() && BuildSprites() && CheckPackagePaths() && CheckConfigNames() && Stage() &&
-           BuildBundleFolder(result) && SignResMap() && Write(result);
+           BuildBundleFolder(result) && MakePatches(result) && SignResMap() && Write(result);
   }
 
  private:
@@ -389,9 +393,10 @@ class Packing {
     std::map<std::string, engine::BundleWriter> writers;
     std::vector<const Asset*> mapOrder;
     for (Asset& asset : assets_) {
+      result.entryBytes += asset.data.size();
       // Moved, not copied: from here on the writer holds the asset's only copy.
       if (!writers[asset.bundle].Add(AssetBundleUtility::PackagePathToAssetsPath(asset.packagePath), asset.type,
-                                     std::move(asset.data)))
+                                     std::move(asset.data), LevelFor(asset)))
         return Fail("cannot add " + asset.source + " to " + asset.bundle);
       mapOrder.push_back(&asset);
     }
@@ -401,12 +406,15 @@ class Packing {
                      [](const Asset* a, const Asset* b) { return a->bundle < b->bundle; });
     for (const Asset* asset : mapOrder) map += asset->bundle + "," + asset->packagePath + "\n";
     map += pathMap_.AssetbundleName() + "," + std::string(AssetBundleConfig::AssetsPathMapFileName) + "\n";
-    if (!writers[pathMap_.AssetbundleName()].Add(pathMap_.AssetName(), AssetType::TextAsset, std::string_view(map)))
+    result.entryBytes += map.size();
+    if (!writers[pathMap_.AssetbundleName()].Add(pathMap_.AssetName(), AssetType::TextAsset, std::string_view(map),
+                                                 options_.level))
       return Fail("cannot add the path map to " + pathMap_.AssetbundleName());
 
     // One bundle at a time, each writer released once its file is written.
     std::vector<engine::AssetBundleManifest::BundleInfo> infos;
     for (auto it = writers.begin(); it != writers.end(); it = writers.erase(it)) {
+      result.storedEntryBytes += it->second.fileSize();
       engine::Hash128 hash;
       if (!PutBundle(it->first, it->second, hash)) return false;
       infos.push_back({it->first, hash, "", DependenciesOf(it->first)});
@@ -415,7 +423,7 @@ class Packing {
     engine::AssetBundleManifest manifest(std::move(infos));
     engine::BundleWriter manifestWriter;
     if (!manifestWriter.Add(std::string(engine::AssetBundleManifest::kAssetName), AssetType::AssetBundleManifest,
-                            std::string_view(manifest.ToJson())))
+                            std::string_view(manifest.ToJson()), options_.level))
       return Fail("cannot build the manifest bundle");
     engine::Hash128 manifestHash;
     if (!PutBundle(options_.packageName, manifestWriter, manifestHash)) return false;
@@ -446,6 +454,58 @@ class Packing {
     // A signature the client would reject must not be published.
     if (!ResMapSignature::VerifyMap(options_.version, resMap_, signature_, publicKey_))
       return Fail("the signature of res_map.txt does not verify with its own public key");
+    if (!writePatchIndex_) return true;
+    patchSignature_ = ResMapSignature::SignPatchIndex(options_.version, patchIndex_, signKey_, &why);
+    if (patchSignature_.empty() ||
+        !ResMapSignature::VerifyPatchIndex(options_.version, patchIndex_, patchSignature_, publicKey_))
+      return Fail("cannot sign " + std::string(PatchIndex::kFileName) + ": " + why);
+    return true;
+  }
+
+  // The entry's zstd level: PNG and OGG data are compressed already.
+  int LevelFor(const Asset& asset) const {
+    if (asset.type == AssetType::Texture2D) return 0;
+    const std::string ext = GameUtility::GetFileExtension(asset.source);
+    return ext == ".ogg" || ext == ".png" ? 0 : options_.level;
+  }
+
+  // Patches from each earlier version to every file of the new map that changed.
+  bool MakePatches(ContentPacker::Result& result) {
+    if (previous_.empty()) return true;
+    writePatchIndex_ = true;
+    PatchIndex index;
+    std::set<std::pair<std::string, std::string>> made;  // name, base md5
+    for (const std::string& folder : previous_) {
+      auto mapText = GameUtility::SafeReadAllText((fs::path(folder) / ContentPacker::ResMapFileName).string());
+      ResMap old;
+      if (!mapText || !DownloadItem::ParseServerResMap(*mapText, old))
+        return Fail("the earlier version folder " + folder + " has no readable " +
+                    std::string(ContentPacker::ResMapFileName));
+      for (const auto& [name, file] : stored_) {
+        const DownloadItem* before = old.Find(name);
+        if (!before || engine::EqualsIgnoreCase(before->md5, file.md5)) continue;
+        const std::string baseMd5 = engine::ToLowerAscii(before->md5);
+        if (!made.emplace(name, baseMd5).second) continue;  // the same base in another folder
+        Bytes base, target;
+        const fs::path basePath = fs::path(folder) / name;
+        if (!ReadFile(basePath, base, error_) || !ReadFile(streamingOut_->StagedPath(bundlesPrefix_ + name), target, error_))
+          return false;
+        if (Md5::Get(base) != baseMd5) {
+          // Not the bytes its clients were given: a patch from it would never apply.
+          engine::Debug::LogWarning("Pack made no patch from " + basePath.string() + ": its md5 is not its map's");
+          continue;
+        }
+        Bytes patch = BinaryPatch::Create(base, target, BinaryPatch::kDefaultLevel);
+        if (patch.empty()) return Fail("cannot make a patch from " + basePath.string());
+        if (patch.size() >= target.size()) continue;  // no saving: clients fetch the file
+        PatchItem item{name, baseMd5, PatchIndex::PatchFileName(name, baseMd5), static_cast<int32_t>(patch.size()),
+                       file.md5};
+        if (!serverOut_->Write(item.patchFile, patch, error_)) return false;
+        index.items.push_back(std::move(item));
+      }
+    }
+    patchIndex_ = ToBytes(index.Text());
+    result.patches = std::move(index.items);
     return true;
   }
 
@@ -527,6 +587,11 @@ class Packing {
         (!streamingOut.Write(bundles + ResMapSignature::kPublicKeyFile, publicKey_, error_) ||
          !serverOut.Write(resMap + ResMapSignature::kSignatureSuffix, signature_, error_)))
       return false;
+    const std::string patchIndex(PatchIndex::kFileName);
+    if (writePatchIndex_ && (!serverOut.Write(patchIndex, patchIndex_, error_) ||
+                             (!patchSignature_.empty() &&
+                              !serverOut.Write(patchIndex + ResMapSignature::kSignatureSuffix, patchSignature_, error_))))
+      return false;
     // The maps last: a folder with a map is a complete folder.
     if (!streamingOut.Write(bundles + resMap, resMap_, error_) || !serverOut.Write(resMap, resMap_, error_))
       return false;
@@ -542,6 +607,7 @@ class Packing {
   }
 
   const ContentPacker::Options& options_;
+  const std::vector<std::string>& previous_;
   const std::string& signKey_;
   const std::string& publicKey_;
   std::string& error_;
@@ -561,6 +627,9 @@ class Packing {
   std::unique_ptr<StagedFolder> resourcesOut_, scenesOut_, streamingOut_, serverOut_;
   Bytes resMap_;
   Bytes signature_;
+  bool writePatchIndex_ = false;
+  Bytes patchIndex_;
+  Bytes patchSignature_;
 };
 
 }  // namespace
@@ -600,6 +669,9 @@ bool ContentPacker::CheckOptions() {
   if (!IsValidPackageName(options_.packageName))
     return Fail("the package name " + SafePath::Printable(options_.packageName) +
                 " names no channel kind the client knows (\"Test\" or a decimal number)");
+  if (options_.level < 0 || options_.level > engine::BundleWriter::kMaxLevel)
+    return Fail("the compression level " + std::to_string(options_.level) + " is not one from 0 (none) to " +
+                std::to_string(engine::BundleWriter::kMaxLevel));
   if (options_.contentDir.empty() || options_.appDir.empty() || options_.serverDir.empty())
     return Fail("the content, application and server folders must all be given");
   std::error_code ec;
@@ -621,6 +693,27 @@ bool ContentPacker::CheckOptions() {
     for (size_t j = i + 1; j < outputs.size(); ++j)
       if (Overlap(out, Resolved(outputs[j])))
         return Fail("the output folders " + outputs[i].string() + " and " + outputs[j].string() + " overlap");
+  }
+  return true;
+}
+
+bool ContentPacker::FindPrevious() {
+  previousFolders_.clear();
+  const fs::path out = Resolved(fs::path(options_.serverDir) / ("v" + options_.version));
+  for (const std::string& given : options_.previous) {
+    fs::path folder(given);
+    std::error_code ec;
+    // A server folder stands for the version its version.txt names.
+    if (!fs::is_regular_file(folder / ResMapFileName, ec) && fs::is_regular_file(folder / ServerVersionFileName, ec)) {
+      auto version = GameUtility::SafeReadAllText((folder / ServerVersionFileName).string());
+      if (version && IsValidVersion(*version)) folder /= "v" + *version;
+    }
+    if (!fs::is_regular_file(folder / ResMapFileName, ec))
+      return Fail("--previous " + SafePath::Printable(given) + " is neither a version folder (with " +
+                  std::string(ResMapFileName) + ") nor a server folder (with " + std::string(ServerVersionFileName) + ")");
+    if (Resolved(folder) == out)
+      return Fail("--previous " + SafePath::Printable(given) + " is the version being packed");
+    previousFolders_.push_back(folder.string());
   }
   return true;
 }
@@ -660,7 +753,8 @@ bool ContentPacker::Pack() {
   std::string privatePem, publicPem;
   if (!options_.signKeyFile.empty() && !LoadSignKey(privatePem, publicPem)) return false;
   std::string why;
-  Packing packing(options_, privatePem, publicPem, why);
+  if (!FindPrevious()) return false;
+  Packing packing(options_, previousFolders_, privatePem, publicPem, why);
   if (!packing.Run(result_)) {
     result_ = Result{};
     return Fail(why);

@@ -46,6 +46,21 @@
 // resource. The key file may not lie inside the content's packed folders, the
 // application folder or the server folder, which all get shipped or served.
 //
+// Compression (Options::level, 1..22; 0 stores everything raw): each entry of
+// a bundle is compressed with zstd when that saves at least 5 % of it
+// (BundleWriter); PNG and OGG data, already compressed, are stored raw.
+//
+// Patches (Options::previous, each an earlier version folder "v<V>" holding
+// its res_map.txt, or a server folder whose version.txt names one): for every
+// file of the new map whose md5 differs from an earlier version's, the bytes
+// of that version's file (checked against its own map) are the reference of
+// a patch (BinaryPatch) to the new bytes, written as
+// v<version>/patches/<name>.<base md5>.patch and listed in
+// v<version>/patches.txt (PatchIndex) when it is smaller than the file. The
+// resource map itself is the same with or without patches. A signed pack
+// signs the index too (patches.txt.sig). Neither the index, its signature
+// nor the patches are listed in res_map.txt.
+//
 // The version file stays out of AssetBundles on purpose: anything there is
 // listed in res_map.txt and downloaded by an update into the persistent
 // folder, where "res_version.bytes" is the installed-version marker; an
@@ -56,7 +71,8 @@
 // staged and swapped in whole (StagedFolder), res_map.txt written last,
 // version.txt after its version folder. Bundles are streamed from their
 // entries into the stages, so an asset is held in memory once, not again as
-// a bundle. A failed pack logs one error
+// a bundle (while one entry is compressed, its compressed copy joins it for
+// that moment; then only the smaller one stays). A failed pack logs one error
 // line, leaves the outputs as they were and returns false.
 #include <string>
 #include <string_view>
@@ -64,6 +80,7 @@
 
 #include "src/assets/DownloadItem.h"
 #include "src/core/BuildUtils.h"
+#include "src/update/PatchIndex.h"
 
 class ContentPacker {
  public:
@@ -75,6 +92,11 @@ class ContentPacker {
   static constexpr std::string_view ResourcesFolder = "Resources";
   static constexpr std::string_view StreamingAssetsFolder = "StreamingAssets";
 
+  // Chosen by measurement (README.md, "Content"): the smallest bundles
+  // before the compression time grows steeply; loading costs the same at
+  // every level.
+  static constexpr int DefaultLevel = 19;
+
   struct Options {
     std::string contentDir;
     std::string appDir;
@@ -82,6 +104,8 @@ class ContentPacker {
     std::string version;
     std::string packageName = std::string(DefaultPackageName);
     std::string signKeyFile;  // optional: sign res_map.txt with this private key PEM file
+    int level = DefaultLevel;  // zstd level of bundle entries; 0: none
+    std::vector<std::string> previous;  // earlier version folders (or server folders) to patch from
   };
 
   // What a successful pack wrote.
@@ -90,6 +114,9 @@ class ContentPacker {
     std::vector<DownloadItem> files;   // res_map.txt, in file order
     std::string serverVersion;         // what version.txt holds now
     std::string publicKey;             // the public key PEM written beside the bundles; empty if unsigned
+    std::vector<PatchItem> patches;    // patches.txt, in file order
+    uint64_t entryBytes = 0;           // the bundles' entries, uncompressed
+    uint64_t storedEntryBytes = 0;     // the same entries as stored
   };
 
   explicit ContentPacker(Options options);
@@ -107,9 +134,11 @@ class ContentPacker {
  private:
   bool CheckOptions();
   bool LoadSignKey(std::string& privatePem, std::string& publicPem);
+  bool FindPrevious();
   bool Fail(std::string why);
 
   Options options_;
+  std::vector<std::string> previousFolders_;  // the version folders of options_.previous
   std::string error_;
   Result result_;
 };

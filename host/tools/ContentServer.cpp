@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +122,10 @@ class Connection final : public httplib::Stream {
   // Chunk lines and framing count too, hence room beyond the body cap; the
   // exact cap is the body handler's.
   void StartBody() { StartPhase(limits_.bodyTimeout, 2 * limits_.maxPostBytes + kChunk); }
+
+  // Sends `length` bytes of `fd` from `offset` straight from the file to the
+  // socket (no copy through the process); the bytes sent, or -1.
+  ssize_t SendFile(int fd, off_t offset, size_t length);
 
   bool timedOut() const { return timedOut_; }
   bool overBudget() const { return overBudget_; }
@@ -280,6 +286,8 @@ ssize_t Connection::read(char* ptr, size_t size) {
 }
 
 ssize_t Connection::write(const char* ptr, size_t size) {
+  // No bytes: they went out through SendFile; the library only counts them.
+  if (ptr == nullptr) return static_cast<ssize_t>(size);
   const auto deadline = Clock::now() + limits_.ioTimeout;
   SendPace* pace = server_.pace();
   if (pace) size = pace->Slice(size);
@@ -289,6 +297,18 @@ ssize_t Connection::write(const char* ptr, size_t size) {
       if (pace && n > 0) pace->WaitTurn(static_cast<size_t>(n), [this] { return server_.stopping(); });
       return n;
     }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (Wait(POLLOUT, deadline) != Ready) return -1;
+  }
+}
+
+ssize_t Connection::SendFile(int fd, off_t offset, size_t length) {
+  const auto deadline = Clock::now() + limits_.ioTimeout;
+  for (;;) {
+    off_t at = offset;
+    const ssize_t n = ::sendfile(sock_, fd, &at, length);
+    if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     if (Wait(POLLOUT, deadline) != Ready) return -1;
@@ -314,6 +334,13 @@ void Connection::Close() {
 void Answer(httplib::Response& res, int status, std::string_view text) {
   res.status = status;
   res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
+}
+
+// A client's Range header as a log line shows it: printable and short.
+std::string ServerRangeText(const std::string& value) {
+  std::string shown;
+  for (char c : value.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+  return shown;
 }
 
 bool HasDotSegment(const fs::path& rel) {
@@ -359,14 +386,32 @@ void ContentServer::Impl::Get(const httplib::Request& req, httplib::Response& re
     Logger::LogError("ContentServer: cannot read {0}: {1}", real.string(), std::strerror(errno));
     return Answer(res, 500, "Internal Server Error");
   }
-  // The status is left to the library: 200, or 206 for a Range.
+  // The status is left to the library: 200, or 206 for a Range. A resumed
+  // transfer is worth a line in the server's log.
   const size_t size = static_cast<size_t>(st.st_size);
+  if (req.has_header("Range"))
+    Logger::Log("ContentServer: GET /{0} Range: {1}", rel, ServerRangeText(req.get_header_value("Range")));
   if (size == 0) {
     res.set_content("", ContentType(rel));
     return;
   }
-  // Read in chunks as the client takes them: a large file never sits in memory
-  // whole, and a slow client only holds a chunk.
+  // Sent straight from the file by the kernel when the server isn't paced
+  // (the head has gone out before the provider runs); else read in chunks as
+  // the client takes them. Either way a large file never sits in memory.
+  if (!server.pace()) {
+    res.set_content_provider(size, ContentType(rel),
+                             [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                               Connection* conn = tConnection;
+                               if (!conn) return false;
+                               const ssize_t n = conn->SendFile(file->fd(), static_cast<off_t>(offset),
+                                                                std::min<size_t>(length, 1 << 20));
+                               // A file cut shorter while it is sent ends the answer early.
+                               if (n <= 0) return false;
+                               // Tells the library how far the answer has got, without bytes.
+                               return sink.write(nullptr, static_cast<size_t>(n));
+                             });
+    return;
+  }
   auto buffer = std::make_shared<std::vector<char>>();
   res.set_content_provider(size, ContentType(rel),
                            [file, buffer](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -528,9 +573,13 @@ bool ContentServer::Start(int port) {
   server.set_payload_max_length(limits_.maxPostBytes);
   // The library's default also sets SO_REUSEPORT, which lets a second server
   // bind a busy port and silently share its requests; a busy port must fail.
+  // TCP_NODELAY is inherited by the accepted sockets: an answer's head and
+  // body go out as separate writes, and Nagle's rule would hold the body
+  // back for the client's delayed acknowledgement, some 40 ms per request.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   server.Get(".*", [self](const httplib::Request& req, httplib::Response& res) { self->Get(req, res); });
   server.Post(".*", [self](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {

@@ -4,9 +4,11 @@
 // error-report collector (`tolva serve`, and `tolva run`'s embedded server).
 //
 // GET and HEAD "/a/b.txt" answer the file DIR/a/b.txt with its length and a
-// content type by extension (ContentType), read from disk in chunks as it is
-// sent (a Range asks for part of it). Only regular files inside DIR are
-// served: a path that is absolute, holds a "." or ".." segment, a "\" or a
+// content type by extension (ContentType), sent from disk as the client takes
+// it (by sendfile, or in chunks when paced), on kept-alive connections without
+// Nagle's delay. A Range asks for part of it and writes the log line
+// "ContentServer: GET /a/b.txt Range: bytes=N-". Only regular files inside DIR
+// are served: a path that is absolute, holds a "." or ".." segment, a "\" or a
 // control character (after percent-decoding) is refused with 403, and so is a
 // file reached through a link that leads out of DIR. Dot-files (any segment
 // starting with "."), the report log and its older copy are never served

@@ -1,5 +1,8 @@
 #include "src/assets/AssetBundleManager.h"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <utility>
 
@@ -42,6 +45,17 @@ bool AssetBundleManager::IsProsessRunning() const {
 
 // ---- start-up and clean-up --------------------------------------------------
 
+bool AssetBundleManager::SettleNow(ResourceAsyncOperation& op) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+  for (;;) {
+    Update();
+    op.Update();
+    if (op.IsDone()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));  // the web worker's read is on its way
+  }
+}
+
 engine::Routine AssetBundleManager::Initialize() {
   manifest = std::make_shared<Manifest>();
   assetsPathMapping = std::make_shared<AssetsPathMapping>();
@@ -55,7 +69,7 @@ engine::Routine AssetBundleManager::Initialize() {
     co_return;
   }
 
-  co_await manifestRequest;
+  if (!SettleNow(*manifestRequest)) co_await manifestRequest;
   engine::Ref<engine::AssetBundle> manifestBundle = manifestRequest->assetbundle();
   loading->LoadFromAssetbundle(manifestBundle);  // logs its own error for a missing bundle
   if (manifestBundle) manifestBundle->Unload(false);
@@ -65,7 +79,7 @@ engine::Routine AssetBundleManager::Initialize() {
     co_return;
   }
 
-  co_await mapRequest;
+  if (!SettleNow(*mapRequest)) co_await mapRequest;
   engine::Ref<engine::AssetBundle> mapBundle = mapRequest->assetbundle();
   if (!mapBundle) {
     Logger::LogError("AssetBundleManager Initialize stopped: path map bundle {0} could not be loaded",
@@ -80,7 +94,7 @@ engine::Routine AssetBundleManager::Initialize() {
 
   std::shared_ptr<ResourceWebRequester> resMapRequest = RequestAssetFileAsync(BuildUtils::ResMapFileName, false);
   if (!resMapRequest) co_return;  // refused with its own error line
-  co_await resMapRequest;
+  if (!SettleNow(*resMapRequest)) co_await resMapRequest;
   // A missing file reads as empty text and leaves the map empty.
   DownloadItem::ParseResMap(resMapRequest->text(), local_res_map);
 }

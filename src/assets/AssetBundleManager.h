@@ -79,6 +79,14 @@ class AssetBundleManager : public MonoSingleton<AssetBundleManager> {
   // wins); stops with an error line if the manifest or path map bundle can't
   // be loaded. Neither bundle stays loaded.
   engine::Routine Initialize();
+  // Steps the manager's queues, as its per-frame hook does, and `op` until
+  // `op` is done or a few milliseconds (kSettleMs) have passed. A file read
+  // from disk is then ready in the frame that asked for it, so a routine
+  // waits a frame only for work that really takes one:
+  //   if (!manager->SettleNow(*request)) co_await request;
+  // True when done. From routines only, never from inside Update.
+  bool SettleNow(ResourceAsyncOperation& op);
+  static constexpr int kSettleMs = 5;
   // Waits until nothing is being stepped, then empties the asset cache and
   // unloads every cached bundle (loaded objects stay alive); counts and
   // residency are forgotten. Queued requests, the manifest, the path map and

@@ -69,11 +69,11 @@ std::string ResourceWebRequester::error() const { return www ? www->error() : st
 engine::Ref<engine::AssetBundle> ResourceWebRequester::assetbundle() const {
   if (!www || !www->isDone() || !www->error().empty()) return nullptr;
   if (EndsWith(url, AssetBundleConfig::AssetBundleSuffix) && url.find("_uc_") == std::string::npos) {
-    // The stored response stays as received: unscrambling it in place would
-    // make a second read scramble it again.
-    std::vector<uint8_t> plain = www->data();
-    PackTool::SimpleEncrypt(plain);
-    return engine::AssetBundle::LoadFromMemory(std::move(plain), LastSegment(url));
+    // The stored response stays as received (a second read must see the same
+    // bytes) and is not copied either: the bundle reads it through the few
+    // bytes the scrambler changed.
+    const std::vector<uint8_t>& stored = www->data();
+    return engine::AssetBundle::LoadFromBuffer(www, stored, PackTool::SimpleEncryptOverrides(stored), LastSegment(url));
   }
   return engine::AssetBundle::LoadFromWebRequest(*www);
 }

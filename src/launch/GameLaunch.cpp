@@ -60,36 +60,40 @@ engine::Routine GameLaunch::StartupRoutine() {
   LoggerHelper::Instance()->Startup();
   ApplyToolkitSettings();
 
+  // A step whose work is done by the time it returns goes on in the same
+  // frame: only work that really takes a frame waits for one.
   ResetStartTime();
-  co_await InitAppVersion();
+  if (engine::Coroutine step = StartCoroutine(InitAppVersion()); !step.finished()) co_await step;
   LogTiming("InitAppVersion");
 
   ResetStartTime();
-  co_await InitPackageName();
+  if (engine::Coroutine step = StartCoroutine(InitPackageName()); !step.finished()) co_await step;
   LogTiming("InitPackageName");
   if (!channelReady_) co_return;
 
   ResetStartTime();
-  co_await AssetBundleManager::Instance()->Initialize();
+  if (engine::Coroutine step = StartCoroutine(AssetBundleManager::Instance()->Initialize()); !step.finished())
+    co_await step;
   LogTiming("AssetBundleManager Initialize");
 
-  co_await SDK::SDKManager::Instance()->Initialize();
+  if (engine::Coroutine step = StartCoroutine(SDK::SDKManager::Instance()->Initialize()); !step.finished())
+    co_await step;
 
   LuaManager::Instance()->Startup();
+  // Set here and read at once: a wait for it would only cost a frame.
   luaManagerIsStartUp = true;
-  // Waits are built outside the co_await expression: GCC 12 destroys a
-  // lambda temporary inside one twice.
-  engine::WaitUntil started([this] { return luaManagerIsStartUp; });
-  co_await std::move(started);
 
   AudioManager::Instance()->Startup();
 
   ResetStartTime();
-  co_await LoadResidentBundle(launcherBundleName);
-  co_await LoadResidentBundle(LuaManager::Instance()->AssetbundleName());
+  if (engine::Coroutine step = StartCoroutine(LoadResidentBundle(launcherBundleName)); !step.finished())
+    co_await step;
+  if (engine::Coroutine step = StartCoroutine(LoadResidentBundle(LuaManager::Instance()->AssetbundleName()));
+      !step.finished())
+    co_await step;
   LogTiming("LuaManager StartHotfix");
 
-  co_await InitUIRoot();
+  if (engine::Coroutine step = StartCoroutine(InitUIRoot()); !step.finished()) co_await step;
 
   LuaManager* lua = LuaManager::Instance();
   if (lua->isStarted()) {
@@ -106,11 +110,13 @@ engine::Routine GameLaunch::InitAppVersion() {
   request->Init(BuildUtils::ResVersionFileName, AssetBundleUtility::GetAssetsFilePath(BuildUtils::ResVersionFileName),
                 true);
   request->Start();
-  engine::WaitUntil done([request] {
-    request->Update();
-    return request->IsDone();
-  });
-  co_await std::move(done);
+  if (!AssetBundleManager::Instance()->SettleNow(*request)) {
+    engine::WaitUntil done([request] {
+      request->Update();
+      return request->IsDone();
+    });
+    co_await std::move(done);
+  }
   if (request->error().empty()) builtIn = request->text();
   request->Dispose();
 
@@ -144,7 +150,7 @@ engine::Routine GameLaunch::InitPackageName() {
   std::shared_ptr<ResourceWebRequester> request =
       AssetBundleManager::Instance()->RequestAssetFileAsync(BuildUtils::PackageNameFileName, true);
   if (request) {
-    co_await request;
+    if (!AssetBundleManager::Instance()->SettleNow(*request)) co_await request;
     if (request->error().empty()) packageName = request->text();
     request->Dispose();
   }
@@ -167,7 +173,7 @@ engine::Routine GameLaunch::LoadResidentBundle(std::string assetbundleName) {
   manager->SetAssetBundleResident(assetbundleName, true);
   std::shared_ptr<BaseAssetBundleAsyncLoader> loader = manager->LoadAssetBundleAsync(assetbundleName);
   if (!loader) co_return;
-  co_await loader;
+  if (!manager->SettleNow(*loader)) co_await loader;
   loader->Dispose();
 }
 
@@ -177,7 +183,7 @@ engine::Routine GameLaunch::InitUIRoot() {
   std::shared_ptr<BaseAssetAsyncLoader> loader =
       AssetBundleManager::Instance()->LoadAssetAsync(uirootPrefabPath, engine::TypeOf<engine::GameObjectTemplate>());
   if (loader) {
-    co_await loader;
+    if (!AssetBundleManager::Instance()->SettleNow(*loader)) co_await loader;
     prefab = loader->asset.As<engine::GameObjectTemplate>();
     loader->Dispose();
   }

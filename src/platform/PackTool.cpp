@@ -139,6 +139,14 @@ void PackTool::SimpleEncrypt(std::span<uint8_t> piece, uint64_t offset) {
     if (p >= offset) piece[static_cast<size_t>(p - offset)] ^= key_[k];
 }
 
+std::vector<engine::ByteOverride> PackTool::SimpleEncryptOverrides(std::span<const uint8_t> stored) {
+  std::vector<engine::ByteOverride> out;
+  size_t k = 0;
+  for (uint64_t p = 1; p < stored.size(); p *= 2, k = (k + 1) % kKeyLength)
+    out.push_back({p, static_cast<uint8_t>(stored[static_cast<size_t>(p)] ^ key_[k])});
+  return out;
+}
+
 bool PackTool::EncryptAllFiles(const std::string& path) {
   if (std::string err = FolderProblem(path); !err.empty()) {
     Logger::LogError("EncryptAllFiles failed! path = {0} with err = {1}", path, err);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/bundle/BundleFormat.h"
+
 class PackTool {
  public:
   static constexpr size_t kKeyLength = 12;
@@ -28,6 +30,10 @@ class PackTool {
   // Scrambles `piece` as the part of a file that starts at byte `offset`, so
   // a file written piece by piece comes out as SimpleEncrypt of the whole.
   static void SimpleEncrypt(std::span<uint8_t> piece, uint64_t offset);
+  // The bytes SimpleEncrypt would change in `stored`, with their changed
+  // values: a scrambled bundle reads through these without being copied
+  // (engine::AssetBundle::LoadFromBuffer).
+  static std::vector<engine::ByteOverride> SimpleEncryptOverrides(std::span<const uint8_t> stored);
 
   // Scrambles every "*.assetbundle" file below `path` whose path does not
   // contain "_uc_", writing each back atomically. False if the folder is

@@ -35,8 +35,7 @@ bool AssetbundleBackgroundUpdater::StartCheckBackgroundUpdate(const std::string&
 engine::Routine AssetbundleBackgroundUpdater::BackgroundUpdate() {
   if (engine::PlayerPrefs::GetInt(kDoneKey, 0) == 1) co_return;
 
-  download.pref_str = engine::PlayerPrefs::GetString(download.recordKey(), "");
-  DownloadPass::ParseRecords(download.pref_str, pref_map);
+  DownloadPass::ParseRecords(download.LoadRecords(), pref_map);
 
   for (const DownloadItem& item : HostMap()) {
     if (item.flag != 1) continue;
@@ -70,6 +69,7 @@ engine::Routine AssetbundleBackgroundUpdater::BackgroundUpdate() {
     delay = std::min(delay * 2, retryDelayMax);
   }
 
+  download.ClearRecords();
   engine::PlayerPrefs::DeleteKey(download.recordKey());
   engine::PlayerPrefs::SetInt(kDoneKey, 1);
   engine::PlayerPrefs::Save();

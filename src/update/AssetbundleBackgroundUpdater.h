@@ -48,6 +48,8 @@ class AssetbundleBackgroundUpdater : public engine::Behaviour {
   // Checks, lists and runs passes until every file is in, then finishes.
   engine::Routine BackgroundUpdate();
   void Update() override;
+  // Its transfers end with it: a launcher screen that goes away leaves no download running.
+  void OnDestroy() override { download.Stop(); }
 
   // Whole percent, 0 to 100.
   float percent = 0;

@@ -118,6 +118,8 @@ engine::Routine AssetbundleUpdater::Fetch(std::string file, uint64_t maxBytes,
   *out = requester;
   if (!requester) co_return;
   requester->Start();
+  // A near server answers within a few milliseconds: then no frame is spent waiting.
+  Bundles()->SettleNow(*requester);
   // The stall rule of the file transfers: no progress for Time_OUT seconds fails the fetch.
   uint64_t lastReceived = 0;
   while (true) {
@@ -152,10 +154,14 @@ engine::Routine AssetbundleUpdater::Fetch(std::string file, uint64_t maxBytes,
 }
 
 engine::Routine AssetbundleUpdater::FetchTargetVersion(std::string file) {
+  // The script's call returns before any answer reaches it, as it always
+  // has: its callbacks may be set after the call.
+  co_await engine::NextFrame();
   while (true) {
     std::shared_ptr<ResourceWebRequester> requester;
     bool ok = false;
-    co_await Fetch(file, kMaxVersionBytes, &requester, &ok);
+    if (engine::Coroutine fetch = StartCoroutine(Fetch(file, kMaxVersionBytes, &requester, &ok)); !fetch.finished())
+      co_await fetch;
     std::string version;
     if (ok) {
       version = TrimVersionText(requester->text());
@@ -212,7 +218,8 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     const std::string file = "v" + serverResVersion_ + "/" + BuildUtils::ResMapFileName;
     std::shared_ptr<ResourceWebRequester> requester;
     bool ok = false;
-    co_await Fetch(file, kMaxMapBytes, &requester, &ok);
+    if (engine::Coroutine fetch = StartCoroutine(Fetch(file, kMaxMapBytes, &requester, &ok)); !fetch.finished())
+      co_await fetch;
     std::vector<uint8_t> map;
     if (ok) map = requester->bytes();
     if (requester) requester->Dispose();
@@ -220,7 +227,9 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     if (ok && publicKey) {
       std::shared_ptr<ResourceWebRequester> signature;
       bool fetched = false;
-      co_await Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched);
+      engine::Coroutine fetch =
+          StartCoroutine(Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched));
+      if (!fetch.finished()) co_await fetch;
       // The signature covers the version too, so another version's map doesn't pass.
       ok = fetched && ResMapSignature::VerifyMap(serverResVersion_, map, signature->bytes(), *publicKey);
       if (signature) signature->Dispose();
@@ -238,6 +247,7 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     if (ok) {
       hostMap = std::move(parsed);
       host_map = std::move(map);
+      co_await FetchPatchIndex(publicKey);
       co_return;
     }
     host_map.clear();
@@ -245,6 +255,38 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
                 engine::Format("获取{0}版本文件列表失败！", ServerText::Shown(serverResVersion_)));
     co_await WaitForLauncherFlag("IEnumeratorResMap");
   }
+}
+
+engine::Routine AssetbundleUpdater::FetchPatchIndex(std::optional<std::string> publicKey) {
+  patchIndex.items.clear();
+  const std::string file = "v" + serverResVersion_ + "/" + PatchIndex::kFileName;
+  std::shared_ptr<ResourceWebRequester> requester;
+  bool ok = false;
+  co_await Fetch(file, kMaxMapBytes, &requester, &ok);
+  std::vector<uint8_t> text;
+  if (ok) text = requester->bytes();
+  const bool absent = !ok && requester && requester->www && requester->www->responseCode() == 404;
+  if (requester) requester->Dispose();
+  if (!ok) {
+    // A folder packed without earlier versions has none: whole files, as always.
+    if (!absent) engine::Debug::LogFormat("No patch index for {0}: fetching whole files", file);
+    co_return;
+  }
+  if (publicKey) {
+    std::shared_ptr<ResourceWebRequester> signature;
+    bool fetched = false;
+    co_await Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched);
+    const bool verified =
+        fetched && ResMapSignature::VerifyPatchIndex(serverResVersion_, text, signature->bytes(), *publicKey);
+    if (signature) signature->Dispose();
+    if (!verified) {
+      Logger::LogError("Patch index signature check failed: {0}; fetching whole files", file);
+      co_return;
+    }
+  }
+  std::string error;
+  if (!PatchIndex::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), patchIndex, error))
+    Logger::LogError("Patch index {0} not used: {1}", file, error);
 }
 
 bool AssetbundleUpdater::NotARollback() const {
@@ -264,7 +306,7 @@ bool AssetbundleUpdater::NotARollback() const {
 // ---- the check --------------------------------------------------------------
 
 void AssetbundleUpdater::BuildDownloadList() {
-  download.pref_str = engine::PlayerPrefs::GetString(download.recordKey(), "");
+  download.LoadRecords();
   std::map<std::string, std::string> received;
   DownloadPass::ParseRecords(download.pref_str, received);
   const bool backgroundDone = engine::PlayerPrefs::GetInt("backgroundDownloaded", 0) == 1;
@@ -286,16 +328,19 @@ void AssetbundleUpdater::BuildDownloadList() {
     list.erase(it);
     list.push_back(name);
   }
+  download.patches.Build(patchIndex, list, received, bundles->local_res_map, bundles->host_res_map);
   totalFileNum = static_cast<int32_t>(list.size());
 }
 
 engine::Routine AssetbundleUpdater::CheckUpdate() {
-  co_await FetchServerMap();
+  co_await engine::NextFrame();  // as in FetchTargetVersion
+  // A step done at once goes on in the same frame.
+  if (engine::Coroutine map = StartCoroutine(FetchServerMap()); !map.finished()) co_await map;
   BuildDownloadList();
   download.SumDownloadSize(Bundles()->host_res_map);
 
   if (download.needDownloadList.empty()) {
-    co_await UpdateFinish(false);
+    if (engine::Coroutine finish = StartCoroutine(UpdateFinish(false)); !finish.finished()) co_await finish;
     co_return;
   }
 
@@ -386,9 +431,9 @@ void AssetbundleUpdater::InstallUpdate() {
   installed = GameUtility::SafeWriteAllText(appVersionPath, serverResVersion_) && installed;
   GameChannel::ChannelManager::instance().appVersion = serverResVersion_;
   if (installed) {
-    download.pref_str.clear();
-    engine::PlayerPrefs::SetString(download.recordKey(), "");
+    download.ClearRecords();
     engine::PlayerPrefs::Save();
+    DownloadPass::RemovePartFiles();
   } else {
     Logger::LogError("UpdateFinish: version {0} could not be installed; the received files stay recorded",
                      serverResVersion_);
@@ -406,9 +451,9 @@ engine::Routine AssetbundleUpdater::UpdateFinish(bool restart) {
 }
 
 engine::Routine AssetbundleUpdater::coClearAssetBundles() {
-  download.pref_str.clear();
-  engine::PlayerPrefs::SetString(download.recordKey(), "");
+  download.ClearRecords();
   engine::PlayerPrefs::DeleteKey("backgroundlocalversion_map");
+  engine::PlayerPrefs::DeleteList("backgroundlocalversion_map");
   engine::PlayerPrefs::SetInt("backgroundDownloaded", 1);
   engine::PlayerPrefs::Save();
   GameUtility::SafeDeleteDir(AssetBundleUtility::GetPersistentDataPath());
@@ -460,5 +505,7 @@ TOLVA_REFLECT {
       .Property("hasError", [](const U& u) { return u.download.hasError; })
       .Property("pref_str", [](const U& u) { return u.download.pref_str; })
       .Property("Time_OUT", [](const U& u) { return u.download.Time_OUT; },
-                [](U& u, float v) { u.download.Time_OUT = v; });
+                [](U& u, float v) { u.download.Time_OUT = v; })
+      .Property("maxDownloadNum", [](const U& u) { return u.download.MAX_DOWNLOAD_NUM; },
+                [](U& u, int v) { u.download.MAX_DOWNLOAD_NUM = std::max(U::MAX_DOWNLOAD_NUM, v); });
 }

@@ -50,6 +50,9 @@
 // instead of the network one; its retry writes the files that had arrived and
 // fetches only the others.
 //
+// The transfers in flight are at most MAX_DOWNLOAD_NUM (5); the scripts may
+// raise that limit through the property maxDownloadNum (never below 5).
+//
 // Ownership: a component on a launcher scene object; its routines stop with
 // it. The display callbacks are held by value and may be empty. Main thread only.
 #include <cstdint>
@@ -62,6 +65,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/Behaviour.h"
 #include "src/update/DownloadPass.h"
+#include "src/update/PatchIndex.h"
 
 class AssetbundleUpdater : public engine::Behaviour {
  public:
@@ -106,7 +110,12 @@ class AssetbundleUpdater : public engine::Behaviour {
   // check or breaks the server map format leaves both empty and is retried
   // after a prompt.
   engine::Routine FetchServerMap();
-  // Appends the files to fetch to needDownloadList, the priority names last.
+  // Fetches the server folder's patch index (PatchIndex) into patchIndex,
+  // checking its signature when a key is packaged. A missing, unreadable,
+  // unsigned or damaged index leaves it empty (whole files), with one line.
+  engine::Routine FetchPatchIndex(std::optional<std::string> publicKey);
+  // Appends the files to fetch to needDownloadList, the priority names last,
+  // and plans the patches among them (download.patches).
   void BuildDownloadList();
   // Runs download passes until none leaves failed files, with the retry
   // prompt between them.
@@ -126,6 +135,8 @@ class AssetbundleUpdater : public engine::Behaviour {
   std::string ProgressText() const;
 
   void Update() override;
+  // Its transfers end with it: a launcher screen that goes away leaves no download running.
+  void OnDestroy() override { download.Stop(); }
 
   const std::string& serverResVersion() const { return serverResVersion_; }
   void set_serverResVersion(std::string version) { serverResVersion_ = std::move(version); }
@@ -135,6 +146,8 @@ class AssetbundleUpdater : public engine::Behaviour {
   int32_t totalDownloadCount = 0;
   // The raw server map, kept for the finish.
   std::vector<uint8_t> host_map;
+  // The server folder's patches; empty without any.
+  PatchIndex patchIndex;
   TextCallback cbSetText;
   ProgressCallback cbSetPrg;
   VisibleCallback cbSetVis;

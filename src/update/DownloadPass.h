@@ -4,54 +4,67 @@
 // background one (AssetbundleBackgroundUpdater). Each owns one pass object
 // and calls Step from its own per-frame hook.
 //
-// A pass runs while `isDownloading` is set. One Step:
-//  1. visits the transfers in flight from the last to the first: a finished
-//     one is checked, written and recorded (below); a failed one, or one
-//     whose progress hasn't moved for more than Time_OUT seconds, is
-//     re-queued at the end of needDownloadList and sets hasError;
-//  2. unless hasError is set, starts new transfers, taking names from the end
-//     of needDownloadList, until MAX_DOWNLOAD_NUM are in flight;
-//  3. clears isDownloading once no transfer is in flight.
-// So after a failure no new transfer starts; the pass ends when the running
-// ones have ended, and the owner decides when to run the next one.
+// Where the work happens:
+//  - fetching (MakeTransfer, the one place a file's bytes are fetched): the
+//    transfers sit in a WebQueue, which the web worker refills the moment
+//    one ends, at most MAX_DOWNLOAD_NUM at once, in the order the names are
+//    taken from the end of needDownloadList. Each streams its body into the
+//    file's partial file (FileInstaller::PartPath, named after the content's
+//    md5); a partial file left by an earlier try is continued with a range
+//    request, and a complete one is installed without fetching again.
+//  - installing (FileInstaller, the one place a received file is verified
+//    and installed): size and MD5 checked, installed and made durable in
+//    groups on a worker, then recorded, a group per preferences commit.
+//  - the per-frame Step only collects: it writes "begin download" for each
+//    transfer the worker started (in start order), steps the transfers in
+//    flight from the last to the first (stall time-out, size bound), writes
+//    "Finish downloading file : " for each one received and hands it to the
+//    installer, and takes the installer's outcomes into DownLoadedList.
+//
+// A pass runs while `isDownloading` is set. A failed transfer, one whose
+// progress hasn't moved for more than Time_OUT seconds, one that passes the
+// map's size, or a file that fails its check is re-queued at the end of
+// needDownloadList and sets hasError; from then on no new transfer starts,
+// and the pass ends once the running ones and the installs have ended. The
+// owner decides when to run the next one.
 //
 // Only names of the server map are fetched: a name it doesn't list has no
 // size or md5 to check, so it is dropped from needDownloadList with one error
-// line, as is a name that is not a safe relative path (SafePath); a retry
-// could never succeed for either. A transfer that can't be created (no content
-// server address set) is a failed transfer, so the pass ends instead of
-// looping silently.
+// line, as is a name that is not a safe relative path (SafePath). A transfer
+// that can't be created (no content server address set) is a failed transfer,
+// so the pass ends instead of looping silently.
 //
-// A transfer fails as soon as it has received more bytes than the server map
-// gives for its file (an endless or oversized body is not read to its end).
-// A received file is installed in this order, so that a process killed at any
-// moment never leaves a recorded file missing or torn:
-//  1. its size must equal the map's size, then its MD5 the map's md5
-//     (case-insensitively; the server map's md5s are all 32 hexadecimal
-//     digits, DownloadItem::ParseServerResMap);
-//  2. it is written atomically (GameUtility: temporary file, flush, rename) to
-//     its path in the persistent bundle folder;
-//  3. only then is "name,md5" appended to the record preference (`recordKey`,
-//     entries joined by "|") and the preferences saved.
-// A mismatch or a failed write counts as a failed transfer. The bytes of a
-// file that arrived whole and checked but could not be written are kept, so
-// the next pass writes them without fetching the file again; when the file
-// system has no room for them, `storageFull` tells the owner to say so
-// (kStorageFullText) rather than blame the network. At most the transfers in
-// flight at the failure are kept, as no new one starts after it.
+// The record: received files go to an append-only preferences list under
+// `recordKey` (each entry costs the same however many came before); the
+// stored text form (entries "name,md5" joined by "|", as older builds wrote
+// it) is read too (LoadRecords), and the list is folded into it when a pass
+// ends, one write per pass.
 //
-// Each pass begins by removing the writer's temporary files (".<name>.<8 hex
-// digits>.tmp") left in the persistent bundle folder by a process killed in
-// the middle of a write. Writes run to their end on the main thread inside a
-// step, so when a pass begins no temporary file is still being written.
+// Room: before the first transfer of a pass the free space of the persistent
+// folder is checked against the bytes still to fetch plus kSpaceMargin; too
+// little ends the pass at once with `storageFull` and one error line, and so
+// does a write that fails for lack of room, so the owner can say so
+// (kStorageFullText) rather than blame the network.
 //
-// Pausing: while `paused` is set the step does nothing, and the owner's wait
-// for the end of the pass (Running) keeps waiting, so a paused pass neither
-// ends nor finishes. Unpausing restarts the stall clocks of the transfers in
-// flight, so time spent paused never counts as a stall.
+// Each pass begins by removing the atomic writer's temporary files
+// (".<name>.<8 hex digits>.tmp") left by a killed process; partial files are
+// kept for the resume.
 //
-// Ownership: the pass owns the requesters in downloadingRequest and aborts
-// the ones it drops. Main thread only.
+// Pausing: while `paused` is set the step does nothing and no new transfer
+// starts, and the owner's wait for the end of the pass (Running) keeps
+// waiting. Unpausing restarts the stall clocks of the transfers in flight.
+//
+// Patches: a name that `patches` plans (PatchPlan, set by the owner before
+// the pass) is fetched as its patch into a partial file of its own, and the
+// installer rebuilds the file from the installed copy on its worker; the
+// sizes summed, shown and bounded are the patch's. A patch that fails to
+// arrive, to apply or to make the server map's md5 drops the plan for that
+// name with one log line and the whole file is queued in its place, in the
+// same pass. A partial file of the whole content, when there is one, wins
+// over the patch.
+//
+// Ownership: the pass owns its transfers and aborts the ones it drops. Main
+// thread only (the workers are its own).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,26 +73,36 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/web/WebQueue.h"
 #include "src/assets/ResMap.h"
 #include "src/assets/ResourceWebRequester.h"
+#include "src/update/FileInstaller.h"
+#include "src/update/PatchApply.h"
 
 class DownloadPass {
  public:
   // What the player is told when the files can't be stored for lack of room.
   static constexpr const char* kStorageFullText = "存储空间不足，请清理后重试！";
+  // Room kept free beyond the bytes still to fetch.
+  static constexpr uint64_t kSpaceMargin = 1024 * 1024;
 
   DownloadPass(std::string recordKey, int maxInFlight);
+  ~DownloadPass();
+  DownloadPass(const DownloadPass&) = delete;
+  DownloadPass& operator=(const DownloadPass&) = delete;
 
   // Step 1 of a pass: drops any transfer still listed, removes stale
   // temporary files, sets isDownloading (left clear while paused: resuming
   // sets it), clears hasError and storageFull.
   void Begin();
+  // Aborts every transfer and ends the pass; files already handed to the
+  // installer are still installed and recorded.
+  void Stop();
   // True while the pass runs or is paused: what the owner's routine waits on.
   bool Running() const { return isDownloading || paused; }
   // Pausing sets `paused` and clears isDownloading; unpausing a paused pass
   // clears `paused`, sets isDownloading and restarts the stall clocks.
-  // Unpausing a pass that isn't paused does nothing, so it can't start
-  // transfers that no routine waits for.
+  // Unpausing a pass that isn't paused does nothing.
   void SetPaused(bool pause);
 
   // One frame of the pass; nothing happens while it isn't running or is
@@ -87,31 +110,37 @@ class DownloadPass {
   // folder ("v" + version + "/").
   void Step(const ResMap& hostMap, const std::string& serverResVersion);
 
-  // Kilobytes received: whole files in DownLoadedList plus the received part
-  // of each transfer in flight, each by its server-map size.
+  // Kilobytes received: whole files in DownLoadedList and in the installer,
+  // plus the received part of each transfer in flight, each by its
+  // server-map size.
   int32_t DoneKilobytes(const ResMap& hostMap) const;
-  // 1 once nothing is queued or in flight (every listed file is in: the
-  // per-file truncation to kilobytes would leave the sum short of the
-  // total), else DoneKilobytes / downloadSize, or 0 with a downloadSize of 0
-  // (a list below one kilobyte).
+  // 1 once nothing is queued or in flight, else DoneKilobytes /
+  // downloadSize, or 0 with a downloadSize of 0 (a list below one kilobyte).
   float Fraction(const ResMap& hostMap) const;
   // Walks needDownloadList from its last entry to its first, drops empty
   // names, adds every server-map size (bytes) to downloadSize, then divides
   // downloadSize by 1024 (whole kilobytes).
   void SumDownloadSize(const ResMap& hostMap);
 
+  // The record as one text: the stored form under recordKey followed by the
+  // entries of the list. Sets pref_str to it.
+  std::string LoadRecords();
+  // Empties the record, both forms (not saved).
+  void ClearRecords();
   // Reads a record text ("name,md5" entries joined by "|") into `into`. Empty
   // parts and parts with fewer than two fields are skipped; a name met again
   // takes the later md5, as the later entry is the more recent download.
   static void ParseRecords(const std::string& text, std::map<std::string, std::string>& into);
-  // Done with a response and no error. A requester that never got a web
-  // request is done too, with no error text, but received nothing.
+  // Done with a response and no error.
   static bool Succeeded(const ResourceWebRequester& requester);
   // True for a text of 32 hexadecimal digits.
   static bool IsMd5Text(const std::string& text);
   // A file name of GameUtility's atomic writer's temporaries: "." + (up to
   // 64 characters of) the target's name + "." + 8 hexadecimal digits + ".tmp".
   static bool IsWriterTemporary(const std::string& fileName);
+  // Removes every partial file below the persistent bundle folder (after a
+  // finished update none is wanted).
+  static void RemovePartFiles();
   // Bytes free for this process on the file system holding `path` (or its
   // nearest existing parent); none when it can't be told.
   static std::optional<uint64_t> FreeBytes(const std::string& path);
@@ -120,8 +149,9 @@ class DownloadPass {
   using SpaceProbe = std::optional<uint64_t> (*)(const std::string& path);
   static SpaceProbe spaceProbe;
 
-  // The preference that records received files.
   const std::string& recordKey() const { return recordKey_; }
+  // Groups the installer has made durable so far.
+  uint64_t installGroups() const { return installer_ ? installer_->groups() : 0; }
 
   std::vector<std::string> needDownloadList;
   std::vector<std::string> DownLoadedList;
@@ -129,38 +159,66 @@ class DownloadPass {
   bool isDownloading = false;
   bool hasError = false;
   bool paused = false;
-  // Set when a file could not be written for lack of room; cleared by Begin.
+  // Set when the files could not be stored for lack of room; cleared by Begin.
   bool storageFull = false;
   // Kilobytes of the whole list.
   int32_t downloadSize = 0;
-  // The record preference's text as last read or written.
+  // The record's text as last read or written.
   std::string pref_str;
   // Seconds without progress after which a transfer counts as failed.
   float Time_OUT = 20;
+  // The files of needDownloadList that come as patches.
+  PatchPlan patches;
   int MAX_DOWNLOAD_NUM;
 
  private:
-  // Finished without a transport error: check, write, record. False when the
-  // file was not installed.
-  bool Install(const ResourceWebRequester& requester, const ResMap& hostMap);
-  // Writes a checked file to its persistent path; on failure notes whether
-  // the storage is full. The caller keeps the bytes.
-  bool Write(const std::string& name, const std::vector<uint8_t>& bytes);
-  void Record(const std::string& name, const std::string& md5);
-  // The start of new transfers (step 2), kept files written first.
-  void StartTransfers(const ResMap& hostMap, const std::string& serverResVersion);
-  void RemoveStaleTemporaries() const;
+  // The first step of a pass: the room check, the names checked, the queue.
+  bool StartPass(const ResMap& hostMap, const std::string& serverResVersion);
+  // Keeps the queue supplied with the next names (a bounded look-ahead, so
+  // a long list costs no long frame).
+  void FeedQueue(const ResMap& hostMap);
+  // A transfer of `name` into its partial file, or null when its partial
+  // file is already whole (it went to the installer).
+  std::shared_ptr<ResourceWebRequester> MakeTransfer(const std::string& name, const DownloadItem& item);
+  void CollectStarted();
+  void CollectInstalled(const ResMap& hostMap);
+  void Received(size_t index, const ResMap& hostMap);
+  void Install(const std::string& name, const DownloadItem& item, std::string receivedMd5 = {});
+  void NoteStorageFull(const std::string& line);
   void Fail(size_t index);
+  // Queues `name` again as a whole file after its patch failed for `why`.
+  void FetchWhole(const std::string& name, const std::string& why);
+  // Bytes fetched for `name`: its patch's when planned, else the map's.
+  int64_t FetchSize(const ResMap& hostMap, const std::string& name) const;
   void Drop(size_t index);
+  void EndPass();
+  void StopQueue();
+  void RemoveStaleTemporaries() const;
 
   std::string recordKey_;
-  // Bytes received by each transfer when it last made progress: a response
-  // without a known size reports no progress fraction until it ends.
+  std::string folderUrl_;
+  const ResMap* hostMap_ = nullptr;  // of the current step
+  std::shared_ptr<engine::WebQueue> queue_;
+  // Names of needDownloadList[0, unqueued_) have no transfer yet; those of
+  // [unqueued_, unstarted_) are in the queue, not started; failures are
+  // appended after them.
+  size_t unqueued_ = 0;
+  size_t unstarted_ = 0;
+  // Transfers in the queue by their web request, in the queue's order.
+  std::unordered_map<const engine::WebRequest*, std::shared_ptr<ResourceWebRequester>> queued_;
+  std::unique_ptr<FileInstaller> installer_;
+  // Names handed to the installer and not yet back.
+  std::unordered_map<std::string, int64_t> installing_;
+  // Bytes received by each transfer when it last made progress.
   std::unordered_map<const ResourceWebRequester*, uint64_t> receivedBytes_;
-  // Files that arrived checked but could not be written: name -> md5 and bytes.
-  struct Kept {
-    std::string md5;
-    std::vector<uint8_t> bytes;
-  };
-  std::map<std::string, Kept> kept_;
+  // DoneKilobytes of DownLoadedList[0, doneCounted_).
+  mutable const ResMap* doneMap_ = nullptr;
+  mutable size_t doneCounted_ = 0;
+  mutable int64_t doneKilobytes_ = 0;
+  mutable std::string doneFirst_, doneLast_;
+  // DownLoadedList's length and the installer's groups when the pass started.
+  size_t passStartCount_ = 0;
+  uint64_t passStartGroups_ = 0;
+  // Entries appended to the list since the last fold.
+  bool listDirty_ = false;
 };

@@ -6,6 +6,7 @@
 #include <openssl/pem.h>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -160,4 +161,27 @@ std::vector<uint8_t> ResMapSignature::SignMap(const std::string& version, const 
 bool ResMapSignature::VerifyMap(const std::string& version, const std::vector<uint8_t>& map,
                                 const std::vector<uint8_t>& signature, const std::string& publicKeyPem) {
   return Verify(SignedText(version, map), signature, publicKeyPem);
+}
+
+std::vector<uint8_t> ResMapSignature::SignedPatchIndexText(const std::string& version,
+                                                           const std::vector<uint8_t>& index) {
+  static constexpr std::string_view kTag = "/patches.txt";
+  std::vector<uint8_t> text;
+  text.reserve(version.size() + kTag.size() + 2 + index.size());
+  text.push_back('v');
+  text.insert(text.end(), version.begin(), version.end());
+  text.insert(text.end(), kTag.begin(), kTag.end());
+  text.push_back('\n');
+  text.insert(text.end(), index.begin(), index.end());
+  return text;
+}
+
+std::vector<uint8_t> ResMapSignature::SignPatchIndex(const std::string& version, const std::vector<uint8_t>& index,
+                                                     const std::string& privatePem, std::string* error) {
+  return Sign(SignedPatchIndexText(version, index), privatePem, error);
+}
+
+bool ResMapSignature::VerifyPatchIndex(const std::string& version, const std::vector<uint8_t>& index,
+                                       const std::vector<uint8_t>& signature, const std::string& publicKeyPem) {
+  return Verify(SignedPatchIndexText(version, index), signature, publicKeyPem);
 }

@@ -8,6 +8,11 @@
 // signature served under a newer version name don't verify: the packer signs
 // with SignMap, the client checks with VerifyMap.
 //
+// The patch index beside the map ("patches.txt") is signed the same way
+// over "v" + version + "/patches.txt" + a line feed + its bytes: a version
+// text holds only digits and dots, so neither signed text can pass as the
+// other, and a client never trusts an index the key's owner didn't sign.
+//
 // Stateless helpers; keys travel as PEM texts and signatures as raw bytes.
 // Expected failures return false or empty and never throw.
 #include <cstdint>
@@ -34,4 +39,11 @@ class ResMapSignature {
                                       const std::string& privatePem, std::string* error = nullptr);
   static bool VerifyMap(const std::string& version, const std::vector<uint8_t>& map,
                         const std::vector<uint8_t>& signature, const std::string& publicKeyPem);
+
+  // The text a patch index's signature covers: "v" + version + "/patches.txt\n" + index.
+  static std::vector<uint8_t> SignedPatchIndexText(const std::string& version, const std::vector<uint8_t>& index);
+  static std::vector<uint8_t> SignPatchIndex(const std::string& version, const std::vector<uint8_t>& index,
+                                             const std::string& privatePem, std::string* error = nullptr);
+  static bool VerifyPatchIndex(const std::string& version, const std::vector<uint8_t>& index,
+                               const std::vector<uint8_t>& signature, const std::string& publicKeyPem);
 };

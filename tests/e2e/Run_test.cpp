@@ -234,7 +234,7 @@ class KilledUpdateTest : public ::testing::Test {
           << std::string(32 * 1024, static_cast<char>('a' + i));
     }
     Pack(kSample, "app", "1.0.0");
-    Pack(newer.string(), "app-new", "1.0.1");
+    Pack(newer.string(), "app-new", "1.0.1", NewerPackArgs());
 
     www_ = tmp_.Path("www");
     server_.server().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -248,6 +248,7 @@ class KilledUpdateTest : public ::testing::Test {
         res.status = 404;
         return;
       }
+      if (name.rfind("v1.0.1/patches/", 0) == 0) ++patchHits_;
       // Files of the update come slowly while `slow_` is set; the maps don't.
       if (slow_ && name.find("res_map") == std::string::npos && name != "version.txt")
         std::this_thread::sleep_for(400ms);
@@ -256,11 +257,17 @@ class KilledUpdateTest : public ::testing::Test {
     ASSERT_TRUE(server_.Start());
   }
 
-  void Pack(const std::string& content, const std::string& app, const std::string& version) {
-    ChildProcess pack(TOLVA_BINARY, {"pack", content, "--out", tmp_.Path(app), "--server-out", tmp_.Path("www"),
-                                     "--version", version});
+  void Pack(const std::string& content, const std::string& app, const std::string& version,
+            const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"pack", content, "--out", tmp_.Path(app), "--server-out", tmp_.Path("www"),
+                                     "--version", version};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ChildProcess pack(TOLVA_BINARY, args);
     ASSERT_EQ(pack.Run(60s), 0) << pack.output();
   }
+  // More options for the pack of 1.0.1.
+  virtual std::vector<std::string> NewerPackArgs() const { return {}; }
+  void KillAndResume();
 
   std::vector<std::string> RunArgs() const {
     return {"run", "--app", tmp_.Path("app"), "--data", tmp_.Path("data"), "--server", server_.Url("/"), "--yes",
@@ -272,10 +279,25 @@ class KilledUpdateTest : public ::testing::Test {
   TempDir tmp_{"tolva-run-kill"};
   std::string www_;
   std::atomic<bool> slow_{true};
+  std::atomic<int> patchHits_{0};
   tolva::test::TestHttpServer server_;
 };
 
-TEST_F(KilledUpdateTest, ASecondRunCompletesWithTheServersBytes) {
+// The same with patches from 1.0.0 in the server folder: the run is killed
+// as its first patched file lands, around the applying of the patches.
+class KilledPatchedUpdateTest : public KilledUpdateTest {
+ protected:
+  std::vector<std::string> NewerPackArgs() const override { return {"--previous", tmp_.Path("www") + "/v1.0.0"}; }
+};
+
+TEST_F(KilledUpdateTest, ASecondRunCompletesWithTheServersBytes) { KillAndResume(); }
+
+TEST_F(KilledPatchedUpdateTest, ASecondRunCompletesWithTheServersBytes) {
+  KillAndResume();
+  EXPECT_GT(patchHits_.load(), 0);
+}
+
+void KilledUpdateTest::KillAndResume() {
   const std::string serverMap = ReadFile(fs::path(www_) / "v1.0.1" / "res_map.txt");
   const auto server = ResMapDigests(serverMap);
   const auto app = ResMapDigests(ReadFile(fs::path(tmp_.Path("app")) / "StreamingAssets/AssetBundles/res_map.txt"));

@@ -80,6 +80,12 @@ uint64_t FaultyContentServer::BytesSent(const std::string& path) const {
   return it == sent_.end() ? 0 : it->second;
 }
 
+std::vector<std::string> FaultyContentServer::RangesAsked(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = ranges_.find(path);
+  return it == ranges_.end() ? std::vector<std::string>() : it->second;
+}
+
 void FaultyContentServer::AddSent(const std::string& path, size_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   sent_[path] += bytes;
@@ -105,6 +111,7 @@ void FaultyContentServer::Handle(const httplib::Request& req, httplib::Response&
     std::lock_guard<std::mutex> lock(mutex_);
     ++hits_[path];
     requests_.push_back(path);
+    ranges_[path].push_back(req.get_header_value("Range"));
     auto file = files_.find(path);
     if (file != files_.end()) body = file->second;
     auto next = faults_.find(path);
@@ -126,6 +133,8 @@ void FaultyContentServer::Handle(const httplib::Request& req, httplib::Response&
     res.status = 404;
     return;
   }
+  // The library answers a range from the parsed ranges; without them the body goes whole.
+  if (ignoreRanges_) const_cast<httplib::Request&>(req).ranges.clear();
   if (!fault) {
     res.set_content(*body, "application/octet-stream");
     return;

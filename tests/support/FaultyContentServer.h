@@ -74,6 +74,10 @@ class FaultyContentServer {
   uint64_t BytesSent(const std::string& path) const;
   // Every requested path, in the order the requests arrived.
   std::vector<std::string> Requests() const;
+  // The Range headers sent with the requests of `path` ("" for none), in order.
+  std::vector<std::string> RangesAsked(const std::string& path) const;
+  // Answers every request whole (200), as a server without range support does.
+  void IgnoreRanges(bool ignore) { ignoreRanges_ = ignore; }
 
   static constexpr std::chrono::seconds kMaxWait{4};
   static constexpr std::chrono::seconds kMaxEndless{30};
@@ -94,6 +98,8 @@ class FaultyContentServer {
   std::map<std::string, int> hits_;
   std::map<std::string, uint64_t> sent_;
   std::vector<std::string> requests_;
+  std::map<std::string, std::vector<std::string>> ranges_;
+  std::atomic<bool> ignoreRanges_{false};
   std::atomic<bool> released_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<long long> trickleMs_{50};

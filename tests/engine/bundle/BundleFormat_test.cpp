@@ -119,7 +119,7 @@ std::vector<DamageCase> DamageCases() {
   };
   constexpr uint64_t kMax = ~0ull;
   add("bad magic", "bad magic", [](RawBundle& b) { b.magic = "PK\3\4ABND"; });
-  add("future version", "version 2", [](RawBundle& b) { b.version = 2; });
+  add("future version", "version 3", [](RawBundle& b) { b.version = 3; });
   add("index inside the header", "index", [](RawBundle& b) { b.indexOffset = 0; });
   add("index past the end", "index", [](RawBundle& b) { b.indexOffset = 4096; });
   add("index offset overflowing", "index", [&](RawBundle& b) { b.indexOffset = kMax - 8; });

@@ -25,6 +25,8 @@
 #include "src/core/Logger.h"
 #include "src/platform/Md5.h"
 #include "src/platform/PackTool.h"
+#include "src/platform/BinaryPatch.h"
+#include "src/update/PatchIndex.h"
 #include "src/update/ResMapSignature.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -519,3 +521,131 @@ TEST_F(ContentPackerTest, UnusableOrExposedSignKeyFailsAndWritesNothing) {
 }
 
 }  // namespace
+
+// ---- compression and patches ----------------------------------------------
+
+std::string BigScript(int variant) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += "local value" + std::to_string(i) + " = self:Compute(" + std::to_string(i * 7 + variant) + ")\n";
+  return text;
+}
+
+TEST_F(ContentPackerTest, TextEntriesAreCompressedAndPngsStayRaw) {
+  WriteContent("Assets/AssetsPackage/Lua/Big.lua", BigScript(0));
+  ContentPacker packer = Pack();
+  EXPECT_LT(packer.result().storedEntryBytes, packer.result().entryBytes);
+  Ref<AssetBundle> lua = LoadBundle("lua.assetbundle");
+  ASSERT_TRUE(lua);
+  for (const auto& entry : lua->entries())
+    if (entry.path.ends_with("Big.lua.bytes")) {
+      EXPECT_TRUE(entry.compressed);
+    }
+  auto text = lua->LoadAsset<engine::TextAsset>("Assets/AssetsPackage/Lua/Big.lua.bytes");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), BigScript(0));
+  Ref<AssetBundle> ui = LoadBundle("ui.assetbundle");
+  ASSERT_TRUE(ui);
+  for (const auto& entry : ui->entries())
+    if (entry.type == engine::AssetType::Texture2D) {
+      EXPECT_FALSE(entry.compressed) << entry.path;
+    }
+
+  // Level 0 stores everything raw, in the first bundle format.
+  ContentPacker::Options options = Options("1.0.1");
+  options.level = 0;
+  ContentPacker raw(options);
+  ASSERT_TRUE(raw.Pack()) << raw.error();
+  EXPECT_EQ(raw.result().storedEntryBytes > raw.result().entryBytes, true);  // headers and indexes on top
+  Bytes file = AsBytes(Read(bundleFolder() + "/lua.assetbundle"));
+  PackTool::SimpleEncrypt(file);
+  EXPECT_EQ(file[8], 1);
+
+  options.level = 23;
+  LogCapture log;
+  EXPECT_FALSE(ContentPacker(options).Pack());
+}
+
+TEST_F(ContentPackerTest, PreviousVersionsGetPatchesAndTheResMapStaysAsItWas) {
+  WriteContent("Assets/AssetsPackage/Lua/Big.lua", BigScript(0));
+  Pack("1.0.0");
+  const std::string before = www() + "/v1.0.0";
+  WriteContent("Assets/AssetsPackage/Lua/Big.lua", BigScript(0) + "print('one more line')\n");
+  // The reference: the same version packed without patches elsewhere.
+  ContentPacker::Options plain = Options("1.0.1");
+  plain.appDir = dir_.Path("app-plain");
+  plain.serverDir = dir_.Path("www-plain");
+  ASSERT_TRUE(ContentPacker(plain).Pack());
+
+  ContentPacker::Options options = Options("1.0.1");
+  options.previous = {before, www()};  // a version folder, and a server folder naming the same version
+  ContentPacker packer(options);
+  ASSERT_TRUE(packer.Pack()) << packer.error();
+  const std::string after = www() + "/v1.0.1";
+  EXPECT_EQ(Read(after + "/res_map.txt"), Read(dir_.Path("www-plain/v1.0.1/res_map.txt")));
+
+  ResMap oldMap, newMap;
+  ASSERT_TRUE(DownloadItem::ParseResMap(Read(before + "/res_map.txt"), oldMap));
+  ASSERT_TRUE(DownloadItem::ParseResMap(Read(after + "/res_map.txt"), newMap));
+  // What a client that knows nothing of patches reads is the same: the map and every file it lists.
+  for (const DownloadItem& item : newMap)
+    EXPECT_EQ(Read(after + "/" + item.name), Read(dir_.Path("www-plain/v1.0.1/" + item.name))) << item.name;
+  PatchIndex index;
+  std::string error;
+  ASSERT_TRUE(PatchIndex::Parse(Read(after + "/patches.txt"), index, error)) << error;
+  EXPECT_EQ(index.Text(), PatchIndex{packer.result().patches}.Text());
+  std::set<std::string> patched;
+  for (const PatchItem& item : index.items) {
+    SCOPED_TRACE(item.name);
+    EXPECT_TRUE(patched.insert(item.name).second);  // one base, listed once
+    EXPECT_FALSE(newMap.Find(item.patchFile));      // not a resource
+    const DownloadItem* from = oldMap.Find(item.name);
+    const DownloadItem* to = newMap.Find(item.name);
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(item.baseMd5, from->md5);
+    EXPECT_EQ(item.resultMd5, to->md5);
+    const Bytes patch = AsBytes(Read(after + "/" + item.patchFile));
+    EXPECT_EQ(patch.size(), static_cast<size_t>(item.patchSize));
+    EXPECT_LT(item.patchSize, to->size);
+    auto rebuilt = BinaryPatch::Apply(AsBytes(Read(before + "/" + item.name)), patch, to->size, error);
+    ASSERT_TRUE(rebuilt) << error;
+    EXPECT_EQ(Md5::Get(*rebuilt), to->md5);
+  }
+  // The changed script's bundle, with a patch a small part of the script.
+  ASSERT_TRUE(patched.count("lua.assetbundle"));
+  EXPECT_LT(static_cast<size_t>(index.Find("lua.assetbundle", oldMap.Find("lua.assetbundle")->md5)->patchSize),
+            BigScript(0).size() / 10);
+  // Unchanged files have none.
+  for (const DownloadItem& item : newMap)
+    if (oldMap.Find(item.name) && oldMap.Find(item.name)->md5 == item.md5) {
+      EXPECT_FALSE(patched.count(item.name));
+    }
+}
+
+TEST_F(ContentPackerTest, ASignedPackSignsThePatchIndexAndBadPreviousFoldersFail) {
+  std::string priv, pub;
+  ASSERT_TRUE(ResMapSignature::GenerateKeyPair(priv, pub));
+  dir_.Write("keys/sign.pem", priv);
+  Pack("1.0.0");
+  WriteContent("Assets/AssetsPackage/Lua/Main.lua", "print('changed')\n");
+  ContentPacker::Options options = Options("1.0.1");
+  options.signKeyFile = dir_.Path("keys/sign.pem");
+  options.previous = {www() + "/v1.0.0"};
+  ContentPacker packer(options);
+  ASSERT_TRUE(packer.Pack()) << packer.error();
+  EXPECT_FALSE(packer.result().patches.empty());
+  EXPECT_TRUE(ResMapSignature::VerifyPatchIndex("1.0.1", AsBytes(Read(www() + "/v1.0.1/patches.txt")),
+                                                AsBytes(Read(www() + "/v1.0.1/patches.txt.sig")), pub));
+
+  for (const std::string& bad : {dir_.Path("nowhere"), content(), www() + "/v1.0.1"}) {
+    SCOPED_TRACE(bad);
+    const auto wwwBefore = Snapshot(www());
+    ContentPacker::Options o = Options(bad.ends_with("v1.0.1") ? "1.0.1" : "1.0.2");
+    o.previous = {bad};
+    LogCapture log;
+    ContentPacker failing(o);
+    EXPECT_FALSE(failing.Pack());
+    EXPECT_NE(failing.error().find("--previous"), std::string::npos) << failing.error();
+    EXPECT_EQ(Snapshot(www()), wwwBefore);
+  }
+}

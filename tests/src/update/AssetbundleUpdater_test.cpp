@@ -1,6 +1,11 @@
 // tolva-test: threads
 #include "src/update/AssetbundleUpdater.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -115,6 +120,7 @@ struct Scenario {
     for (const auto& entry : fs::directory_iterator(app.PersistentBundlePath())) {
       const std::string name = entry.path().filename().string();
       if (name == "res_version.bytes") continue;
+      if (FileInstaller::IsPartFile(name)) continue;  // a partial transfer, kept for the resume
       EXPECT_EQ(Installed(name), ServerFile(name)) << name;
     }
   }
@@ -501,43 +507,107 @@ TEST_F(AssetbundleUpdaterTest, ASignedMapIsAcceptedOnlyWithItsSignatureWhenTheAp
   }
 }
 
-// A full disk is told as such, not as a network failure; the retry writes the
-// files that had arrived and fetches only the others.
-TEST_F(AssetbundleUpdaterTest, AFullDiskIsToldAsSuchAndTheRetryFetchesOnlyWhatIsMissing) {
-  {
-    Scenario s(false);
-    DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1000; };
-    // Writes of these two fail (a folder stands in their place).
-    for (const char* name : {"ui.assetbundle", "Test"})
-      BundleFixture::WriteFile(s.app.PersistentBundlePath(name) + "/inside", "x");
-    s.updater->StartCheckUpdate();
-    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
-    s.launcher.Answer("IEnumerator");
-    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
-    EXPECT_EQ(s.launcher.Prompts()[1], std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator");
-    EXPECT_EQ(PlayerPrefs::GetString("localversion_map").find("ui.assetbundle"), std::string::npos);
+// Too little room for the files is told as such before anything is fetched,
+// with one error line, not as a network failure; once there is room the
+// retry completes.
+TEST_F(AssetbundleUpdaterTest, TooLittleRoomIsToldBeforeAnythingIsFetched) {
+  Scenario s(false);
+  DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1000; };
+  s.updater->StartCheckUpdate();
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+  LogCapture log;
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+  EXPECT_EQ(s.launcher.Prompts()[1], std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator");
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_EQ(log.Errors()[0].rfind("Not enough storage for the update: 1000 bytes free in ", 0), 0u) << log.Errors()[0];
+  EXPECT_TRUE(BeginLines(log).empty());
+  EXPECT_EQ(s.server.Hits("v1.0.1/ui.assetbundle"), 0);
 
-    // Room made: the retry writes what had arrived without fetching it again.
-    DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
-    for (const char* name : {"ui.assetbundle", "Test"}) fs::remove_all(s.app.PersistentBundlePath(name));
+  DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+  s.ExpectNoDamagedFile();
+  EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
+}
+
+// A file that arrived checked but could not be installed (its place is
+// taken) is a failed download; the retry installs it from its partial file
+// without fetching it again.
+TEST_F(AssetbundleUpdaterTest, AFileThatCouldNotBeInstalledIsInstalledByTheRetryWithoutFetchingAgain) {
+  Scenario s(false);
+  for (const char* name : {"ui.assetbundle", "Test"})
+    BundleFixture::WriteFile(s.app.PersistentBundlePath(name) + "/inside", "x");
+  s.updater->StartCheckUpdate();
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+  EXPECT_EQ(s.launcher.Prompts()[1], kDownloadRetry);
+  const std::string recorded = PlayerPrefs::GetString("localversion_map");
+  EXPECT_EQ(recorded.find("ui.assetbundle"), std::string::npos);
+  EXPECT_NE(recorded.find("lua.assetbundle,"), std::string::npos);
+
+  for (const char* name : {"ui.assetbundle", "Test"}) fs::remove_all(s.app.PersistentBundlePath(name));
+  LogCapture log;
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+  EXPECT_TRUE(BeginLines(log).empty());
+  for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
+    EXPECT_EQ(s.server.Hits(std::string("v1.0.1/") + name), 1) << name;
+  s.ExpectNoDamagedFile();
+  EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
+}
+
+// A small file system (a tmpfs, where this test may mount one) as the
+// persistent bundle folder: too little room before the pass gives the storage
+// prompt and one line; a write that runs out of room mid-pass does the same;
+// once there is room the update completes.
+TEST_F(AssetbundleUpdaterTest, AFullSmallFileSystemGivesThePromptAndTheLineAndCompletesOnceThereIsRoom) {
+  Scenario s(false);
+  const std::string folder = s.app.PersistentBundlePath();
+  fs::create_directories(folder);
+  if (::mount("tolva-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs on " << folder << " here (" << std::strerror(errno)
+                 << "); the full-disk paths are covered with a stand-in free-space probe elsewhere";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  const std::string storagePrompt = std::string("更新失败|") + DownloadPass::kStorageFullText + "|重试|IEnumerator";
+
+  s.updater->StartCheckUpdate();
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(1); }));
+  {
     LogCapture log;
     s.launcher.Answer("IEnumerator");
-    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(2); }));
+    EXPECT_EQ(s.launcher.Prompts()[1], storagePrompt);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0].rfind("Not enough storage for the update: ", 0), 0u) << log.Errors()[0];
     EXPECT_TRUE(BeginLines(log).empty());
-    for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
-      EXPECT_EQ(s.server.Hits(std::string("v1.0.1/") + name), 1) << name;
-    s.ExpectNoDamagedFile();
-    EXPECT_EQ(s.Installed("ui.assetbundle"), s.ServerFile("ui.assetbundle"));
   }
-  // Without a full disk a failed write is still a failed download.
-  Scenario t(false);
-  DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1ull << 40; };
-  BundleFixture::WriteFile(t.app.PersistentBundlePath("ui.assetbundle") + "/inside", "x");
-  t.updater->StartCheckUpdate();
-  ASSERT_TRUE(StepUntilReal(t.world, [&] { return t.Prompted(1); }));
-  t.launcher.Answer("IEnumerator");
-  ASSERT_TRUE(StepUntilReal(t.world, [&] { return t.Prompted(2); }));
-  EXPECT_EQ(t.launcher.Prompts()[1], kDownloadRetry);
+  {
+    // The check passes (the probe says there is room), but the writes can't all fit in one page.
+    ASSERT_EQ(::mount("tolva-test", folder.c_str(), "tmpfs", MS_REMOUNT, "size=4k"), 0) << std::strerror(errno);
+    DownloadPass::spaceProbe = [](const std::string&) -> std::optional<uint64_t> { return 1ull << 40; };
+    LogCapture log;
+    s.launcher.Answer("IEnumerator");
+    ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Prompted(3); }));
+    EXPECT_EQ(s.launcher.Prompts()[2], storagePrompt);
+    const std::vector<std::string> errors = log.Errors();
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& e) { return e.rfind("Storage is full: ", 0) == 0; }),
+              1)
+        << (errors.empty() ? "" : errors[0]);
+  }
+  ASSERT_EQ(::mount("tolva-test", folder.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0) << std::strerror(errno);
+  DownloadPass::spaceProbe = &DownloadPass::FreeBytes;
+  s.launcher.Answer("IEnumerator");
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.Restarted(); }));
+  EXPECT_EQ(s.launcher.Prompts().size(), 3u);
+  s.ExpectNoDamagedFile();
+  for (const char* name : {"lua.launcher.assetbundle", "lua.assetbundle", "ui.assetbundle", "Test"})
+    EXPECT_EQ(s.Installed(name), s.ServerFile(name)) << name;
 }
 
 TEST_F(AssetbundleUpdaterTest, WithoutAServerAddressThePassEndsInTheRetryPrompt) {

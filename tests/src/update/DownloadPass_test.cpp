@@ -20,6 +20,7 @@
 #include "src/assets/ResourceWebRequester.h"
 #include "src/core/Setting.h"
 #include "src/platform/Md5.h"
+#include "src/update/FileInstaller.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/FaultyContentServer.h"
 #include "tests/support/Fixtures.h"
@@ -387,6 +388,76 @@ TEST_F(DownloadPassTest, SizesProgressAndRecords) {
   EXPECT_TRUE(DownloadPass::IsMd5Text("0123456789abcdefABCDEF0123456789"));
   EXPECT_FALSE(DownloadPass::IsMd5Text("0123456789abcdef0123456789abcde"));
   EXPECT_FALSE(DownloadPass::IsMd5Text("0123456789abcdef0123456789abcdeg"));
+}
+
+// The web worker starts the next transfer the moment one ends: with two
+// slots, every file is requested without a single further step of the pass.
+TEST_F(DownloadPassTest, TheWorkerRefillsTransfersWithoutWaitingForAFrame) {
+  Serve(6);
+  pass_.MAX_DOWNLOAD_NUM = 2;
+  pass_.needDownloadList = names_;
+  pass_.Begin();
+  StepPass();
+  EXPECT_EQ(pass_.downloadingRequest.size(), 2u);
+  ASSERT_TRUE(StepUntilReal(world_, [&] { return server_.Requests().size() == 6; }, 10));
+  // Collected in the order started, each written once, each file installed.
+  LogCapture log;
+  ASSERT_TRUE(RunPass());
+  EXPECT_EQ(BeginLines(log), (std::vector<std::string>{"f03", "f02", "f01", "f00"}));
+  EXPECT_FALSE(pass_.hasError);
+  for (const std::string& name : names_) EXPECT_EQ(Persistent(name), PassBody(name)) << name;
+}
+
+// A partial file of the same content continues with a range request; one
+// that the server answers whole (no range support) is replaced; a partial
+// file of other content (another md5) is never continued.
+TEST_F(DownloadPassTest, APartialFileResumesByRangeAndAServerIgnoringRangesStillWorks) {
+  Serve(3);
+  const auto partOf = [&](const std::string& name, const std::string& md5) {
+    return FileInstaller::PartPath(app_.PersistentBundlePath(name), md5);
+  };
+  // f00, f01: the first 700 bytes of their bodies; f02: garbage under another md5's name.
+  for (const char* name : {"f00", "f01"})
+    BundleFixture::WriteFile(partOf(name, Md5::Get(PassBody(name))), PassBody(name).substr(0, 700));
+  BundleFixture::WriteFile(partOf("f02", std::string(32, '0')), std::string(700, 'x'));
+
+  pass_.needDownloadList = {"f00"};
+  pass_.Begin();
+  ASSERT_TRUE(RunPass());
+  EXPECT_EQ(server_.RangesAsked("v1/f00"), std::vector<std::string>{"bytes=700-"});
+
+  server_.IgnoreRanges(true);
+  pass_.needDownloadList = {"f01", "f02"};
+  pass_.Begin();
+  ASSERT_TRUE(RunPass());
+  EXPECT_FALSE(pass_.hasError);
+  EXPECT_EQ(server_.RangesAsked("v1/f01"), std::vector<std::string>{"bytes=700-"});
+  EXPECT_EQ(server_.RangesAsked("v1/f02"), std::vector<std::string>{""});
+  for (const std::string& name : names_) {
+    EXPECT_EQ(Persistent(name), PassBody(name)) << name;
+    EXPECT_FALSE(fs::exists(partOf(name, Md5::Get(PassBody(name))))) << name;
+  }
+}
+
+// Entries recorded during a pass go to the append-only list; the check reads
+// the stored text form and the list together, and the end of the pass folds
+// the list into the text.
+TEST_F(DownloadPassTest, TheRecordReadsBothFormsAndIsFoldedIntoTheTextWhenThePassEnds) {
+  Serve(2);
+  engine::PlayerPrefs::SetString("localversion_map", "old,1");
+  engine::PlayerPrefs::AppendToList("localversion_map", "listed,2");
+  EXPECT_EQ(pass_.LoadRecords(), "old,1|listed,2");
+
+  pass_.needDownloadList = names_;
+  pass_.Begin();
+  ASSERT_TRUE(RunPass());
+  ASSERT_EQ(pass_.DownLoadedList.size(), 2u);
+  std::string expected = "old,1|listed,2";  // then in the order installed
+  for (const std::string& name : pass_.DownLoadedList) expected += "|" + name + "," + Md5::Get(PassBody(name));
+  EXPECT_EQ(pass_.pref_str, expected);
+  EXPECT_EQ(engine::PlayerPrefs::GetString("localversion_map"), expected);
+  EXPECT_TRUE(engine::PlayerPrefs::GetList("localversion_map").empty());
+  EXPECT_EQ(pass_.LoadRecords(), expected);
 }
 
 }  // namespace

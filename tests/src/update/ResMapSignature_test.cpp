@@ -147,3 +147,19 @@ TEST(ResMapSignatureTest, AMapSignatureIsBoundToItsVersion) {
     EXPECT_FALSE(ResMapSignature::VerifyMap(other, kMap, sig, pair.pub)) << other;
   EXPECT_FALSE(ResMapSignature::Verify(kMap, sig, pair.pub));
 }
+
+TEST(ResMapSignatureTest, APatchIndexSignatureIsBoundToItsVersionAndRole) {
+  KeyPair pair = NewPair();
+  const std::vector<uint8_t> index = Bytes("lua.assetbundle," + std::string(32, 'a') + ",patches/x.patch,10," +
+                                           std::string(32, 'b') + "\n");
+  EXPECT_EQ(ResMapSignature::SignedPatchIndexText("1.0.1", index),
+            Bytes("v1.0.1/patches.txt\n" + std::string(index.begin(), index.end())));
+  const std::vector<uint8_t> sig = ResMapSignature::SignPatchIndex("1.0.1", index, pair.priv);
+  ASSERT_EQ(sig.size(), 64u);
+  EXPECT_TRUE(ResMapSignature::VerifyPatchIndex("1.0.1", index, sig, pair.pub));
+  EXPECT_FALSE(ResMapSignature::VerifyPatchIndex("1.0.0", index, sig, pair.pub));
+  // Neither signature passes for the other file, even over the same bytes.
+  EXPECT_FALSE(ResMapSignature::VerifyMap("1.0.1", index, sig, pair.pub));
+  EXPECT_FALSE(ResMapSignature::VerifyPatchIndex("1.0.1", index, ResMapSignature::SignMap("1.0.1", index, pair.priv),
+                                                 pair.pub));
+}
