@@ -32,6 +32,8 @@ namespace {
 // the worker never runs dry between two frames, few enough that feeding them
 // costs no long frame.
 constexpr size_t kQueueAhead = 256;
+// Names fed in one step at most, so the first frames of a long list stay short.
+constexpr size_t kFeedPerStep = 96;
 
 bool PassIsNoRoom(int err) { return err == ENOSPC || err == EDQUOT; }
 
@@ -188,7 +190,8 @@ bool DownloadPass::StartPass(const ResMap& hostMap, const std::string& serverRes
 
 void DownloadPass::FeedQueue(const ResMap& hostMap) {
   if (!queue_) return;
-  while (unqueued_ > 0 && unstarted_ - unqueued_ < kQueueAhead && !hasError) {
+  for (size_t fed = 0; fed < kFeedPerStep && unqueued_ > 0 && unstarted_ - unqueued_ < kQueueAhead && !hasError;
+       ++fed) {
     const size_t index = unqueued_ - 1;
     const std::string name = needDownloadList[index];
     const DownloadItem* item = hostMap.Find(name);
@@ -416,11 +419,12 @@ void DownloadPass::EndPass() {
                              DownLoadedList.size() - passStartCount_, installer_->groups() - passStartGroups_);
   if (!listDirty_) return;
   // The received files of the pass join the stored text form in one write,
-  // so an older build resuming this installation finds them too.
+  // so an older build resuming this installation finds them too. Not saved
+  // here (a sync would stall this frame): the next save commits both halves
+  // at once, and until then the list, which the check reads too, holds them.
   listDirty_ = false;
   engine::PlayerPrefs::SetString(recordKey_, pref_str);
   engine::PlayerPrefs::DeleteList(recordKey_);
-  engine::PlayerPrefs::Save();
 }
 
 std::string DownloadPass::LoadRecords() {

@@ -38,7 +38,7 @@
 // `recordKey` (each entry costs the same however many came before); the
 // stored text form (entries "name,md5" joined by "|", as older builds wrote
 // it) is read too (LoadRecords), and the list is folded into it when a pass
-// ends, one write per pass.
+// ends, one write per pass, committed with the next save.
 //
 // Room: before the first transfer of a pass the free space of the persistent
 // folder is checked against the bytes still to fetch plus kSpaceMargin; too
