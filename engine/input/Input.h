@@ -6,6 +6,7 @@
 // world everything reads released and 0.
 #include <string>
 
+#include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
 #include "engine/input/KeyCode.h"
 
@@ -28,6 +29,8 @@ class Input {
   static bool GetButtonUp(const std::string& buttonName);
   static Vector3 mousePosition();
   static int touchCount();
+  static std::string inputString();
+  static Vector2 mouseScrollDelta();
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <bitset>
 #include <initializer_list>
 #include <map>
@@ -82,6 +83,8 @@ struct InputSystem::Impl {
 
   KeyBits held, down, up;
   Vector2 mouse;
+  std::string typed;
+  Vector2 wheel;
   // SDL finger id -> pointer id.
   std::map<SDL_FingerID, int> fingers;
   float axisValues[std::size(kInputAxes)] = {};
@@ -208,6 +211,18 @@ struct InputSystem::Impl {
         if (!e.key.repeat) Press(KeyCodeFromSdl(e.key.keysym.sym));
         break;
       case SDL_KEYUP: Release(KeyCodeFromSdl(e.key.keysym.sym)); break;
+      case SDL_TEXTINPUT:
+        // Bounded by SDL's fixed-size field, which it always terminates.
+        typed.append(e.text.text, strnlen(e.text.text, sizeof(e.text.text)));
+        break;
+      case SDL_MOUSEWHEEL: {
+        const float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        const Vector2 delta{static_cast<float>(e.wheel.x) * dir, static_cast<float>(e.wheel.y) * dir};
+        wheel = wheel + delta;
+        if (EventSystem* es = EventSystem::current())
+          es->Scroll(es->RaycastTopmost(mouse), mouse, delta, kMouseLeftPointer);
+        break;
+      }
       case SDL_MOUSEMOTION: {
         mouse = FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -291,11 +306,15 @@ void InputSystem::ProcessFrame() {
   }
   impl_->down.reset();
   impl_->up.reset();
+  impl_->typed.clear();
+  impl_->wheel = {};
   for (const SDL_Event& e : batch) impl_->Apply(e);
   impl_->UpdateAxes(impl_->world.time().unscaledDeltaTime);
 }
 
 bool InputSystem::GetKey(KeyCode key) const { return impl_->Held(key); }
+const std::string& InputSystem::inputString() const { return impl_->typed; }
+Vector2 InputSystem::mouseScrollDelta() const { return impl_->wheel; }
 bool InputSystem::GetKeyDown(KeyCode key) const { return impl_->Down(key); }
 bool InputSystem::GetKeyUp(KeyCode key) const { return impl_->Up(key); }
 bool InputSystem::anyKey() const { return impl_->held.any(); }

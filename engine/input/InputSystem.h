@@ -25,6 +25,9 @@
 // Mouse events SDL makes up from touches, and touches it makes up from the
 // mouse, move the mouse state but send no second pointer.
 //
+// Text and wheel: the window's text input of a frame is its inputString;
+// wheel movement adds to mouseScrollDelta and goes to the event system as a
+// scroll event on the topmost object under the mouse.
 // Keys: KeyCode values, held / down this frame / up this frame; mouse
 // buttons are keys too (Mouse0 left, Mouse1 right, Mouse2 middle). Key
 // repeats are not presses.
@@ -44,6 +47,7 @@
 // OnApplicationPause(true), and restoring or showing it (or the foreground)
 // OnApplicationPause(false). Each hook runs only when the state changes.
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Vector2.h"
@@ -90,6 +94,10 @@ class InputSystem {
   Vector3 mousePosition() const;
   // Fingers touching now.
   int touchCount() const;
+  // The text typed in this frame (UTF-8, from the window's text input events).
+  const std::string& inputString() const;
+  // The mouse wheel's movement in this frame (y > 0: away from the user).
+  Vector2 mouseScrollDelta() const;
 
   // The application's state as the window last reported it.
   bool focused() const;
