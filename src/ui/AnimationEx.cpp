@@ -1,11 +1,12 @@
 #include "src/ui/AnimationEx.h"
 
 #include "engine/reflect/ClassBuilder.h"
-#include "engine/ui/Animation.h"
+#include "engine/animation/Animation.h"
+#include "engine/animation/AnimationState.h"
 
 void AnimationEx::SetAnimationSpeed(engine::Animation* ani, const std::string& aniName, float speed) {
   if (!ani || ani->IsDestroyed()) return;
-  ani->SetSpeed(aniName, speed);
+  if (auto state = ani->GetState(aniName)) state->set_speed(speed);
 }
 
 // Script description.

@@ -69,16 +69,17 @@ ScrollListItem* BaseScrollList::GetCellByIdx(int idx) const {
   return nullptr;
 }
 
-engine::Vector2 BaseScrollList::ContentPosition() const {
-  if (!content_) return {};
-  const engine::Vector3 p = content_->transform()->localPosition();
-  return {p.x, p.y};
-}
+engine::Vector2 BaseScrollList::ContentPosition() const { return content_ ? content_->anchoredPosition() : engine::Vector2{}; }
 
 void BaseScrollList::SetContentPosition(engine::Vector2 p) {
-  if (!content_) return;
-  engine::Vector3 local = content_->transform()->localPosition();
-  content_->transform()->set_localPosition({p.x, p.y, local.z});
+  if (content_) content_->set_anchoredPosition(p);
+}
+
+void BaseScrollList::PlaceItem(ScrollListItem* item, engine::Vector2 p) {
+  if (item->rectTransform)
+    item->rectTransform->set_anchoredPosition(p);
+  else
+    item->transform()->set_localPosition({p.x, p.y, 0});
 }
 
 engine::Vector2 BaseScrollList::GetDistanceToEnd() const {

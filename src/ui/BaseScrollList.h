@@ -7,8 +7,9 @@
 //
 // Coordinates: the item template, the items and the content are anchored
 // at their top-left corner; y grows upward, so items sit at negative y below
-// the content's top. The content's local position is the scroll offset: its
-// y grows as the view scrolls down, its x goes negative as it scrolls right.
+// the content's top. The content's anchored position is the scroll offset:
+// its y grows as the view scrolls down, its x goes negative as it scrolls
+// right.
 //
 // Changes to the data or the scroll position only mark the list dirty; the
 // adapter on the scroll view's object runs Update once per frame after all
@@ -26,13 +27,15 @@
 #include "engine/core/Ref.h"
 #include "engine/scene/GameObject.h"
 #include "src/ui/IScrollList.h"
+#include "src/ui/ScrollListAdapter.h"
 #include "src/ui/ScrollListCallbacks.h"
+#include "src/ui/ScrollListItem.h"
 #include "src/ui/ScrollListItemModel.h"
 
 namespace engine {
 class RectTransform;
 }
-class ScrollListAdapter;
+
 
 class BaseScrollList : public IScrollList, public std::enable_shared_from_this<BaseScrollList> {
  public:
@@ -140,9 +143,14 @@ class BaseScrollList : public IScrollList, public std::enable_shared_from_this<B
   ScrollListItem* CreateItem(const Model& model, int dataIdx, ShowingItems& lastShowingItems);
   void RenderItem(ScrollListItem* item, const engine::Value& data, bool isFresh);
   void RecycleUselessItems(ShowingItems& uselessItems);
-  // The content's local position as a 2D point.
+  // The scroll offset: the content's position from the viewport's top-left
+  // corner (its anchored position, which is its local position when the
+  // viewport's pivot is that corner, as scroll views are set up; the anchored
+  // position holds for any pivot).
   engine::Vector2 ContentPosition() const;
   void SetContentPosition(engine::Vector2 p);
+  // An item's place below the content's top-left corner.
+  static void PlaceItem(ScrollListItem* item, engine::Vector2 p);
   // A change to the entries' sizes or number (the linear lists keep running sums).
   virtual void OnModelsChanged() {}
 

@@ -105,7 +105,7 @@ void GridScrollList::Refresh(UpdateData&, int& lastStartIndex) {
     const Model& model = _itemModels[cell.index];
     ScrollListItem* item = CreateItem(model, cell.index, last);
     _showingItems.emplace_back(model.get(), engine::Ref<ScrollListItem>(item));
-    item->transform()->set_localPosition({cell.pixelX + layout->paddingLeft, -cell.pixelY - layout->paddingTop, 0});
+    PlaceItem(item, {cell.pixelX + layout->paddingLeft, -cell.pixelY - layout->paddingTop});
   }
   RecycleUselessItems(last);
 }

@@ -59,7 +59,7 @@ void HorizontalScrollList::Refresh(UpdateData& updateConfig, int& lastStartIndex
     const Model& model = _itemModels[i];
     ScrollListItem* item = CreateItem(model, i, last);
     _showingItems.emplace_back(model.get(), engine::Ref<ScrollListItem>(item));
-    item->transform()->set_localPosition({position, 0, 0});
+    PlaceItem(item, {position, 0});
     position += item->width() + layout->gap;
     if (position - start >= viewportSize_.x) break;
   }

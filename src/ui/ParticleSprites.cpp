@@ -1,7 +1,7 @@
 #include "src/ui/ParticleSprites.h"
 
 #include "engine/reflect/ClassBuilder.h"
-#include "engine/ui/ParticleSystem.h"
+#include "engine/render/ParticleSystem.h"
 
 void ParticleSprites::SetSpriteByIndex(int) {}
 

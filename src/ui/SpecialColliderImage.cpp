@@ -1,6 +1,7 @@
 #include "src/ui/SpecialColliderImage.h"
 
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 

@@ -1,6 +1,8 @@
 #include "src/ui/TouchIgnore.h"
 
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/render/Camera.h"
+#include "engine/toolkit/GObject.h"
 #include "engine/toolkit/ToolkitStage.h"
 
 bool TouchIgnore::IsRaycastLocationValid(engine::Vector2, engine::Camera*) {

@@ -4,18 +4,18 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/reflect/ClassBuilder.h"
-#include "engine/ui/Animation.h"
+#include "engine/animation/Animation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/ParticleSystem.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -155,7 +155,7 @@ TOLVA_REFLECT {
       .Method("GetInputFieldComponent", &T::GetInputFieldComponent, {"t", "name"})
       .Method("GetAnimationComponent", &T::GetAnimationComponent, {"t", "name"})
       .Method("GetVideoComponent", &T::GetVideoComponent, {"t", "name"})
-      .Method("GetOrAdd", Overload<GameObject*, const TypeInfo*>(&T::GetOrAdd), {"go", "type"})
+      .Method("GetOrAdd", static_cast<Component* (*)(GameObject*, const TypeInfo*)>(&T::GetOrAdd), {"go", "type"})
       .Method("AddChild", &T::AddChild, {"t", "child"})
       .Method("SetVisible", &T::SetVisible, {"t", "visible"})
       .Method("SetParentVisible", &T::SetParentVisible, {"t", "visible"})

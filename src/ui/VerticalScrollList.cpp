@@ -59,7 +59,7 @@ void VerticalScrollList::Refresh(UpdateData& updateConfig, int& lastStartIndex) 
     const Model& model = _itemModels[i];
     ScrollListItem* item = CreateItem(model, i, last);
     _showingItems.emplace_back(model.get(), engine::Ref<ScrollListItem>(item));
-    item->transform()->set_localPosition({0, -position, 0});
+    PlaceItem(item, {0, -position});
     position += item->height() + layout->gap;
     if (position - start >= viewportSize_.y) break;
   }

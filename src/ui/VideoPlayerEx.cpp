@@ -1,7 +1,7 @@
 #include "src/ui/VideoPlayerEx.h"
 
 #include "engine/reflect/ClassBuilder.h"
-#include "engine/ui/VideoPlayer.h"
+#include "engine/video/VideoPlayer.h"
 
 void VideoPlayerEx::ClearVideoClip(engine::VideoPlayer* player) {
   if (!player || player->IsDestroyed()) return;

@@ -61,11 +61,7 @@ class ScrollListTest : public ::testing::Test {
     return out;
   }
   float ItemY(const BaseScrollList& list, int index) const {
-    return list.GetCellByIdx(index)->transform()->localPosition().y;
-  }
-  void ScrollTo(float y) {
-    engine::Vector3 p = content_->transform()->localPosition();
-    content_->transform()->set_localPosition({p.x, y, p.z});
+    return list.GetCellByIdx(index)->rectTransform->anchoredPosition().y;
   }
 
   engine::World world_;
@@ -205,7 +201,7 @@ TEST_F(ScrollListTest, InsertingBeforeTheFirstVisibleEntryKeepsTheViewOnItsEntri
   list->Insert(5, engine::Value("new too"));
   world_.StepFrames(1);
   EXPECT_FLOAT_EQ(list->ContentHeight(), 5200);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().y, 1200);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 1200);
   // The same data are on screen, now two entries further down.
   std::vector<int> after = Shown(*list);
   ASSERT_EQ(after.size(), before.size());
@@ -214,7 +210,7 @@ TEST_F(ScrollListTest, InsertingBeforeTheFirstVisibleEntryKeepsTheViewOnItsEntri
   // After the view, nothing moves.
   list->Insert(40, engine::Value("late"));
   world_.StepFrames(1);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().y, 1200);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 1200);
 }
 
 TEST_F(ScrollListTest, ARenderCallbackThatResizesTheItemLaysOutAgainNextFrame) {
@@ -244,7 +240,6 @@ TEST_F(ScrollListTest, ARenderCallbackThatResizesTheItemLaysOutAgainNextFrame) {
 
 TEST_F(ScrollListTest, ScrollToItemClampsToTheList) {
   Build({300, 500}, {300, 100});
-  VerticalLayoutSettings layout;
   auto settings = std::make_shared<VerticalLayoutSettings>();
   settings->paddingTop = 10;
   settings->gap = 5;
@@ -253,13 +248,14 @@ TEST_F(ScrollListTest, ScrollToItemClampsToTheList) {
   list->SetItemCount(10);
   world_.StepFrames(1);
   EXPECT_FLOAT_EQ(list->ContentHeight(), 10 + 10 * 105 - 5);
-  list->ScrollToItem(-5);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().y, 0);
-  EXPECT_TRUE(list->IsTop(1));
+  list->ScrollToItem(-5);  // the first entry, below the padding
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 10);
+  EXPECT_TRUE(list->IsTop(11));
+  EXPECT_FALSE(list->IsTop(10));
   list->ScrollToItem(2);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().y, 220);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 220);
   list->ScrollToItem(1000);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().y, 1055 - 500);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 1055 - 500);
   EXPECT_TRUE(list->IsBottom(1));
   EXPECT_FLOAT_EQ(list->GetDistanceToEnd().y, 0);
   list->MoveToTop();
@@ -286,15 +282,15 @@ TEST_F(ScrollListTest, HorizontalListScrollsRightWithNegativeX) {
   world_.StepFrames(1);
   EXPECT_FLOAT_EQ(list->ContentWidth(), 2000);
   EXPECT_EQ(Shown(*list), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_FLOAT_EQ(list->GetCellByIdx(2)->transform()->localPosition().x, 200);
+  EXPECT_FLOAT_EQ(list->GetCellByIdx(2)->rectTransform->anchoredPosition().x, 200);
   EXPECT_TRUE(list->IsLeft(1));
   list->ScrollToPosition(250.0f);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().x, -250);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().x, -250);
   EXPECT_FALSE(list->IsLeft(1));
   world_.StepFrames(1);
   EXPECT_EQ(Shown(*list), (std::vector<int>{2, 3, 4, 5, 6, 7}));
   list->MoveToRight();
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().x, -1500);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().x, -1500);
   EXPECT_TRUE(list->IsRight(1));
 }
 
@@ -311,8 +307,8 @@ TEST_F(ScrollListTest, FlexibleGridFitsColumnsToTheViewport) {
   EXPECT_EQ(settings->constraintCount, 4);
   EXPECT_FLOAT_EQ(list->ContentHeight(), 300);
   EXPECT_EQ(Shown(*list), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  EXPECT_FLOAT_EQ(list->GetCellByIdx(5)->transform()->localPosition().x, 110);
-  EXPECT_FLOAT_EQ(list->GetCellByIdx(5)->transform()->localPosition().y, -100);
+  EXPECT_FLOAT_EQ(list->GetCellByIdx(5)->rectTransform->anchoredPosition().x, 110);
+  EXPECT_FLOAT_EQ(list->GetCellByIdx(5)->rectTransform->anchoredPosition().y, -100);
 }
 
 TEST_F(ScrollListTest, FixedRowGridNumbersColumnByColumn) {
@@ -328,9 +324,9 @@ TEST_F(ScrollListTest, FixedRowGridNumbersColumnByColumn) {
   EXPECT_EQ(list->rowCount, 2);
   EXPECT_EQ(list->colCount, 3);
   EXPECT_EQ(Shown(*list), (std::vector<int>{0, 1, 2, 3, 4}));
-  for (int i : {0, 1}) EXPECT_FLOAT_EQ(list->GetCellByIdx(i)->transform()->localPosition().x, 7) << i;
-  EXPECT_FLOAT_EQ(list->GetCellByIdx(1)->transform()->localPosition().y, -100);
-  EXPECT_FLOAT_EQ(list->GetCellByIdx(4)->transform()->localPosition().x, 207);
+  for (int i : {0, 1}) EXPECT_FLOAT_EQ(list->GetCellByIdx(i)->rectTransform->anchoredPosition().x, 7) << i;
+  EXPECT_FLOAT_EQ(list->GetCellByIdx(1)->rectTransform->anchoredPosition().y, -100);
+  EXPECT_FLOAT_EQ(list->GetCellByIdx(4)->rectTransform->anchoredPosition().x, 207);
   EXPECT_FLOAT_EQ(list->ContentWidth(), 7 + 300);
 }
 
@@ -349,7 +345,7 @@ TEST_F(ScrollListTest, GridWithoutColumnsShowsNothing) {
   world_.StepFrames(1);
   EXPECT_EQ(renders_, 0);
   list->ScrollToItem(3);
-  EXPECT_FLOAT_EQ(content_->transform()->localPosition().y, 0);
+  EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 0);
 }
 
 TEST_F(ScrollListTest, ComponentMakesItsListOnceFromItsObject) {
