@@ -22,12 +22,13 @@ class BaseMeshEffect : public Behaviour, public IMeshModifier {
 
   void ModifyMesh(VertexHelper& vh) override;
   virtual void ModifyMesh(std::vector<UIVertex>& stream);
+  // Marks the graphic's mesh for rebuilding (after the effect's settings changed).
+  void MarkGraphicDirty();
 
  protected:
   BaseMeshEffect() = default;
   void OnEnable() override;
   void OnDisable() override;
-  void MarkGraphicDirty();
 };
 
 }  // namespace engine

@@ -75,10 +75,13 @@ int Canvas::renderOrder() const {
   const Canvas* root = rootCanvas();
   const bool overlay = root->renderMode_ == RenderMode::ScreenSpaceOverlay ||
                        (root->renderMode_ == RenderMode::ScreenSpaceCamera && !root->worldCamera());
-  return overlay ? INT_MAX : INT_MIN;
+  // Submitters draw in the order they were added, that is the order canvases were enabled.
+  return overlay ? (1 << 30) + root->enableSerial_ : INT_MIN;
 }
 
 void Canvas::OnEnable() {
+  static int serial = 0;
+  enableSerial_ = serial = (serial + 1) & 0x3FFFFFFF;
   laidOutScale_ = -1;
   Refresh();
   World* w = gameObject() ? gameObject()->world() : nullptr;

@@ -61,7 +61,8 @@ class Canvas : public Behaviour {
   Canvas* rootCanvas() const;
   // The camera a screen point is seen through: none for an overlay.
   Camera* eventCamera() const;
-  // Draw order among canvases (overlays above cameras).
+  // Draw order among canvases: overlays above cameras, and of two overlays
+  // with one sorting order the one drawn later (enabled later) above.
   int renderOrder() const;
 
   // Lays out the rectangle for the current screen (root screen canvases).
@@ -93,6 +94,7 @@ class Canvas : public Behaviour {
   float planeDistance_ = 100;
   bool pixelPerfect_ = false;
   int submitter_ = 0;
+  int enableSerial_ = 0;
   Vector2 laidOutScreen_{-1, -1};
   float laidOutScale_ = -1;
   std::vector<Graphic*> graphics_;

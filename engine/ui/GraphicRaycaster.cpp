@@ -20,7 +20,7 @@ Camera* GraphicRaycaster::eventCamera() const {
 
 int GraphicRaycaster::sortOrderPriority() const {
   Canvas* c = canvas();
-  if (!c || c->renderOrder() != INT_MAX) return INT_MIN;
+  if (!c || c->renderOrder() == INT_MIN) return INT_MIN;
   return c->rootCanvas()->sortingOrder();
 }
 

@@ -71,7 +71,9 @@ ReadTag ReadTagAt(std::string_view text, size_t i) {
     std::string_view attrs = body.substr(4);
     if (!attrs.empty() && attrs.back() == '/') attrs.remove_suffix(1);
     tag.number = std::nanf("");
-    // name=value pairs separated by spaces; any pair that does not read spoils the tag.
+    // name=value pairs separated by spaces; only size is used, and a size
+    // that is no number leaves the base size (the tag is still a quad, so
+    // placeholders and their quads stay one to one).
     size_t p = 0;
     while (p < attrs.size()) {
       while (p < attrs.size() && attrs[p] == ' ') ++p;
@@ -80,17 +82,8 @@ ReadTag ReadTagAt(std::string_view text, size_t i) {
       if (end == std::string_view::npos) end = attrs.size();
       const std::string_view pair = attrs.substr(p, end - p);
       p = end;
-      const size_t eq = pair.find('=');
-      if (eq == std::string_view::npos || eq == 0) return ReadTag{};
-      const std::string_view name = pair.substr(0, eq);
-      const auto value = TagNumber(pair.substr(eq + 1));
-      if (!value) return ReadTag{};
-      if (name == "size") {
-        if (*value < 0) return ReadTag{};
-        tag.number = *value;
-      } else if (name != "material" && name != "x" && name != "y" && name != "width" && name != "height") {
-        return ReadTag{};
-      }
+      if (!pair.starts_with("size=")) continue;
+      if (const auto value = TagNumber(pair.substr(5)); value && *value >= 0) tag.number = *value;
     }
     tag.kind = TagKind::Quad;
   }

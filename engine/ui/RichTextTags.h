@@ -5,8 +5,9 @@
 //   (X: "#RRGGBB", "#RRGGBBAA" or a colour name, quotes allowed),
 //   <material=N>…</material> (the material index is not used; the tags go),
 //   <quad …/> or <quad …>: an inline image placeholder, a box run whose
-//   side is its size=N attribute (the base size without one); its other
-//   attributes (material, x, y, width, height) are read past.
+//   side is its size=N attribute (the base size without one, or when N is
+//   no number); its other attributes (material, x, y, width, height) are
+//   read past.
 // Tags nest; a closing tag ends the innermost open tag of its kind. A tag
 // that is unknown, malformed or closes nothing stays in the text as written.
 // Sizes are multiplied by `scale` (the pixels a text unit has when drawn).

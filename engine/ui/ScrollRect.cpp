@@ -105,7 +105,8 @@ void ScrollRect::SetContentAnchoredPosition(Vector2 p) {
 void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
   if (eventData.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !content_) return;
   Vector2 local;
-  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewport(), eventData.position,
+  // From where the press began, so the content keeps under the finger past the drag threshold.
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewport(), eventData.pressPosition,
                                                                 eventData.pressEventCamera.get(), local))
     return;
   velocity_ = {};

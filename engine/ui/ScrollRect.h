@@ -4,7 +4,8 @@
 //
 // The content is expected as a child of the viewport (the viewport defaults
 // to the scroll rect's own rectangle); scrolling moves the content's
-// anchoredPosition on the enabled axes. Bounds are compared in the
+// anchoredPosition on the enabled axes, by as much as the pointer moved since
+// the press. Bounds are compared in the
 // viewport's coordinates; a content smaller than the viewport counts as the
 // viewport's size, placed by the content's pivot.
 //  - movementType Clamped keeps the content inside the bounds; Elastic lets
