@@ -16,7 +16,7 @@ void Animation::set_clip(AnimationClip* c) {
 void Animation::AddClip(AnimationClip* clip, const std::string& name) {
   if (!clip) return;
   RemoveClip(name);
-  auto state = std::make_shared<AnimationState>(name, Ref<AnimationClip>(clip));
+  auto state = std::make_shared<AnimationClipState>(name, Ref<AnimationClip>(clip));
   if (state->wrapMode() == WrapMode::Default) state->set_wrapMode(wrapMode_);
   states_.push_back(std::move(state));
 }
@@ -25,7 +25,7 @@ void Animation::RemoveClip(const std::string& name) {
   std::erase_if(states_, [&](const auto& s) { return s->name() == name; });
 }
 
-std::shared_ptr<AnimationState> Animation::GetState(const std::string& name) const {
+std::shared_ptr<AnimationClipState> Animation::GetState(const std::string& name) const {
   for (const auto& s : states_)
     if (s->name() == name) return s;
   return nullptr;
@@ -48,7 +48,7 @@ bool Animation::Play() {
 }
 
 bool Animation::Play(const std::string& name) {
-  std::shared_ptr<AnimationState> state = GetState(name);
+  std::shared_ptr<AnimationClipState> state = GetState(name);
   if (!state) {
     Debug::LogError(Format("Animation.Play: no clip named \"{0}\" on {1}", name,
                            gameObject() ? gameObject()->name() : std::string()));
@@ -82,7 +82,7 @@ void Animation::OnEnable() {
 void Animation::Update() {
   const float dt = Time::deltaTime();
   // A copy: nothing here changes the list, but a state's owner may (scripts).
-  std::vector<std::shared_ptr<AnimationState>> states = states_;
+  std::vector<std::shared_ptr<AnimationClipState>> states = states_;
   for (const auto& s : states) s->Advance(dt);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Animation: the legacy animation component (`engine.Animation` for
-// scripts): named clips, each with an AnimationState, played one at a time.
+// scripts): named clips, each with an AnimationClipState, played one at a time.
 //
 // Play(name) stops the other states and plays that clip from its start
 // (false, with one error line, for a name it doesn't hold); Play() plays the
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/animation/AnimationClip.h"
-#include "engine/animation/AnimationState.h"
+#include "engine/animation/AnimationClipState.h"
 #include "engine/scene/Behaviour.h"
 
 namespace engine {
@@ -32,7 +32,7 @@ class Animation : public Behaviour {
   void RemoveClip(const std::string& name);
   int GetClipCount() const { return static_cast<int>(states_.size()); }
   // The state of the named clip; null if there is none.
-  std::shared_ptr<AnimationState> GetState(const std::string& name) const;
+  std::shared_ptr<AnimationClipState> GetState(const std::string& name) const;
   bool Play();
   bool Play(const std::string& name);
   bool IsPlaying(const std::string& name) const;
@@ -47,7 +47,7 @@ class Animation : public Behaviour {
   Ref<AnimationClip> clip_;
   bool playAutomatically_ = true;
   WrapMode wrapMode_ = WrapMode::Default;
-  std::vector<std::shared_ptr<AnimationState>> states_;
+  std::vector<std::shared_ptr<AnimationClipState>> states_;
 };
 
 }  // namespace engine

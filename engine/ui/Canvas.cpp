@@ -128,6 +128,15 @@ void Canvas::Refresh() {
   rt->ForceUpdateRectTransforms();
 }
 
+void Canvas::LateUpdate() {
+  if (!isRootCanvas()) return;
+  Refresh();
+  CollectGraphics();
+  std::vector<Ref<Graphic>> held(graphics_.begin(), graphics_.end());
+  for (auto& g : held)
+    if (g) g->Rebuild();
+}
+
 void Canvas::CollectGraphics() {
   for (Graphic* g : graphics_) g->set_depth(-1);
   graphics_.clear();

@@ -20,7 +20,8 @@
 // Layout follows the window: every frame (LateUpdate, and before drawing) a
 // root screen canvas whose screen size or scale factor changed resizes its
 // rectangle, and the rectangles below it keep their anchored positions
-// (RectTransform). Refresh() does it at once.
+// (RectTransform). Refresh() does it at once. Then (LateUpdate) the dirty
+// graphics below a root canvas rebuild their meshes, drawn or not.
 //
 // Scale factor: a CanvasScaler on the canvas's object computes it; without
 // one the canvas keeps the value set on it (1 by default).
@@ -80,7 +81,9 @@ class Canvas : public Behaviour {
   void OnAttached() override;
   void OnEnable() override;
   void OnDisable() override;
-  void LateUpdate() override { Refresh(); }
+  // The frame's layout and mesh rebuild, so raycasts and measurements see
+  // current meshes even where nothing is drawn.
+  void LateUpdate() override;
 
  private:
   void Draw(RenderPass& pass);

@@ -236,6 +236,17 @@ TOLVA_REFLECT {
       .Property("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::set_pixelDragThreshold)
       .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
       .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject, {"selected"})
+      .Method("PointerDown", [](EventSystem& es, GameObject* target, Vector2 pos) { es.PointerDown(target, pos); },
+              {"target", "position"})
+      .Method("PointerMove", [](EventSystem& es, GameObject* target, Vector2 pos) { es.PointerMove(target, pos); },
+              {"target", "position"})
+      .Method("PointerUp", [](EventSystem& es, GameObject* target, Vector2 pos) { es.PointerUp(target, pos); },
+              {"target", "position"})
+      .Method("Click", [](EventSystem& es, GameObject* target, Vector2 pos) { es.Click(target, pos); },
+              {"target", "position"})
+      .Method("Scroll", [](EventSystem& es, GameObject* target, Vector2 pos, Vector2 delta) { es.Scroll(target, pos, delta); },
+              {"target", "position", "delta"})
+      .Method("RaycastTopmost", &EventSystem::RaycastTopmost, {"position"})
       .Method("RaycastAll",
               [](const EventSystem& es, Vector2 position) {
                 std::vector<RaycastResult> results;

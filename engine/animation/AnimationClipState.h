@@ -1,6 +1,6 @@
 #pragma once
-// AnimationState: the playback of one clip inside a legacy Animation
-// component (`engine.AnimationState` for scripts; `animation:GetState(name)`):
+// AnimationClipState: the playback of one clip inside a legacy Animation
+// component (`engine.AnimationClipState` for scripts; `animation:GetState(name)`):
 // its time, speed and whether it plays.
 //
 // Ownership: shared (the component and scripts hold it through shared_ptr);
@@ -11,9 +11,9 @@
 
 namespace engine {
 
-class AnimationState {
+class AnimationClipState {
  public:
-  AnimationState(std::string name, Ref<AnimationClip> clip);
+  AnimationClipState(std::string name, Ref<AnimationClip> clip);
 
   const std::string& name() const { return name_; }
   AnimationClip* clip() const { return clip_.get(); }
