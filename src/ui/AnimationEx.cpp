@@ -2,7 +2,7 @@
 
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/animation/Animation.h"
-#include "engine/animation/AnimationState.h"
+#include "engine/animation/AnimationClipState.h"
 
 void AnimationEx::SetAnimationSpeed(engine::Animation* ani, const std::string& aniName, float speed) {
   if (!ani || ani->IsDestroyed()) return;
