@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/Sprite.h"
+#include "engine/assets/Texture2D.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -57,6 +60,26 @@ TEST(ObjectCopyTest, CopiesTheTreeWithItsValuesAndInnerReferences) {
   EXPECT_EQ(original->transform()->parent(), nullptr);
 
   EXPECT_FALSE(engine::ObjectCopy::Instantiate(nullptr));
+}
+
+// An image's override sprite reads its sprite while none is set: the copy
+// must not turn that reading into an override that hides later sprites.
+TEST(ObjectCopyTest, DerivedValuesStayDerived) {
+  engine::World world;
+  std::string error;
+  auto sprite = [&](const char* name) {
+    return engine::Sprite::Create(Ref<engine::Texture2D>(new engine::Texture2D(2, 2)), {0, 0, 2, 2}, {0.5f, 0.5f}, 100,
+                                  name, error);
+  };
+  Ref<engine::Sprite> first = sprite("first"), second = sprite("second");
+  Ref<GameObject> original = GameObject::Create("Icon");
+  original->AddComponent<engine::Image>()->set_sprite(first.raw());
+  Ref<GameObject> copy = engine::ObjectCopy::Instantiate(original.raw());
+  auto* image = copy->GetComponent<engine::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->sprite(), first.raw());
+  image->set_sprite(second.raw());
+  EXPECT_EQ(image->overrideSprite(), second.raw());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "src/ui/HorizontalScrollList.h"
 #include "src/ui/ScrollListItem.h"
 #include "src/ui/VerticalScrollList.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -346,6 +347,42 @@ TEST_F(ScrollListTest, GridWithoutColumnsShowsNothing) {
   EXPECT_EQ(renders_, 0);
   list->ScrollToItem(3);
   EXPECT_FLOAT_EQ(content_->anchoredPosition().y, 0);
+}
+
+TEST_F(ScrollListTest, OutOfRangeChangesAreRefusedWithOneLine) {
+  Build({300, 500}, {300, 100});
+  auto list = VerticalScrollList::Create(scroll_, prefab_.raw(), root_.raw());
+  Watch(*list);
+  list->SetItemCount(3);
+  tolva::test::LogCapture log;
+  list->Insert(4, engine::Value("far"));
+  list->Insert(-1, engine::Value("before"));
+  list->RemoveAt(3);
+  list->RemoveAt(-2);
+  EXPECT_EQ(log.Errors().size(), 4u);
+  EXPECT_EQ(list->ItemCount(), 3);
+  EXPECT_FALSE(list->Remove(engine::Value("absent")));
+  EXPECT_TRUE(list->Remove(engine::Value(int64_t{2})));
+  EXPECT_EQ(list->ItemCount(), 2);
+  list->Insert(2, engine::Value("at the end"));
+  EXPECT_EQ(list->ItemCount(), 3);
+}
+
+TEST_F(ScrollListTest, TheListStopsWithItsScrollView) {
+  Build({300, 500}, {300, 100});
+  std::weak_ptr<VerticalScrollList> weak;
+  {
+    auto list = VerticalScrollList::Create(scroll_, prefab_.raw(), root_.raw());
+    Watch(*list);
+    list->SetItemCount(10);
+    weak = list;
+  }
+  world_.StepFrames(1);
+  ASSERT_FALSE(weak.expired()) << "the scroll view's hook keeps the list";
+  EXPECT_EQ(renders_, 5);
+  engine::Object::Destroy(root_.raw());
+  world_.StepFrames(1);
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(ScrollListTest, ComponentMakesItsListOnceFromItsObject) {
