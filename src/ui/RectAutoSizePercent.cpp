@@ -8,9 +8,8 @@
 void RectAutoSizePercent::Start() {
   auto* rect = GetComponent<engine::RectTransform>();
   auto* scaler = GetComponentInParent<engine::CanvasScaler>();
-  auto* canvasRect = scaler ? scaler->GetComponent<engine::RectTransform>() : nullptr;
-  if (!rect || !canvasRect) return;
-  const engine::Vector2 canvas = canvasRect->rect().size();
+  if (!rect || !scaler) return;
+  const engine::Vector2 canvas = scaler->rectSize();
   const float fx = canvas.x / kDesignWidth;
   const float fy = canvas.y / kDesignHeight;
   const engine::Vector2 size = rect->sizeDelta();

@@ -11,9 +11,8 @@ void RectFullScreen::Start() {
   engine::CanvasScaler* scaler = nullptr;
   for (engine::Transform* t = transform()->parent(); t && !scaler; t = t->parent())
     scaler = t->gameObject()->GetComponent<engine::CanvasScaler>();
-  auto* canvasRect = scaler ? scaler->GetComponent<engine::RectTransform>() : nullptr;
-  if (!canvasRect) return;
-  const engine::Vector2 canvas = canvasRect->rect().size();
+  if (!scaler) return;
+  const engine::Vector2 canvas = scaler->rectSize();
   const engine::Vector2 size = rect->sizeDelta();
   // Without area there is no aspect ratio to keep.
   if (!(size.x > 0 && size.y > 0 && canvas.x > 0 && canvas.y > 0)) return;

@@ -46,6 +46,13 @@ class WidgetScreenTest : public ::testing::Test {
     LuaCallResult loaded = env_.DoString(ReadSampleFile("Lua/WidgetScreen.lua"), "WidgetScreen.lua");
     ASSERT_TRUE(loaded.ok) << loaded.error.Text();
     ASSERT_TRUE(env_.SetGlobal("root", engine::Value(Ref<engine::Object>(root_.raw()))));
+    // The game's own toolkit scene under the screen, as the sample has it.
+    LuaCallResult scene = env_.DoString(
+        "local back = engine.GGraph()\n"
+        "back:SetSize(engine.Screen.width, engine.Screen.height)\n"
+        "engine.GRoot.inst:AddChild(back)\n"
+        "GameMain = {scene = {background = back}}");
+    ASSERT_TRUE(scene.ok) << scene.error.Text();
     LuaCallResult built = env_.DoString("WidgetScreen.Build(root)");
     ASSERT_TRUE(built.ok) << built.error.Text();
     world_.StepFrames(3);

@@ -72,6 +72,12 @@ function WidgetScreen.Build(root)
   end)
   list:SetItemCount(ENTRIES)
 
+  -- The game's toolkit scene lies under the screen: hidden, it takes no
+  -- touches (the toolkit is asked first and would keep every one).
+  if GameMain and GameMain.scene then
+    for _, shown in pairs(GameMain.scene) do shown.visible = false end
+  end
+
   screen.emoji, screen.clicked, screen.input, screen.list = emoji, clicked, input, list
   WidgetScreen.screen = screen
   return screen
