@@ -30,13 +30,19 @@ bool TextGenerator::Populate(const std::string& text, const TextGenerationSettin
 }
 
 void TextGenerator::Build(const std::string& text, const TextGenerationSettings& s) {
-  verts_.clear();
-  layout_ = {};
+  // verts_ keeps its size until the end: refilling a list of the same length costs no initialisation.
+  layout_.vertices.clear();
+  layout_.quads.clear();
+  layout_.lines.clear();
+  layout_.preferredWidth = layout_.preferredHeight = 0;
   extents_ = {};
   const float scale = s.scaleFactor > 0 && std::isfinite(s.scaleFactor) ? s.scaleFactor : 1.0f;
   const float width = s.generationExtents.x * scale, height = s.generationExtents.y * scale;
   extents_ = {-s.pivot.x * width, -s.pivot.y * height, width, height};
-  if (!s.font || text.empty()) return;
+  if (!s.font || text.empty()) {
+    verts_.clear();
+    return;
+  }
 
   TextStyle base;
   base.font = s.font;
@@ -60,29 +66,33 @@ void TextGenerator::Build(const std::string& text, const TextGenerationSettings&
   // The top of the text block: anchored inside the extents by the anchor's row.
   const float top = extents_.yMax() - (height - layout_.preferredHeight) * (1.0f - anchor.y);
   const size_t quads = layout_.quads.size();
-  verts_.reserve(quads * 4);
-  std::vector<float> shift(quads, 0.0f);
+  shift_.assign(quads, 0.0f);
   for (const TextLine& line : layout_.lines) {
     const float lineShift = std::floor((width - line.width) * anchor.x);
     for (int q = line.firstQuad; q < line.firstQuad + line.quadCount && q < static_cast<int>(quads); ++q)
-      shift[static_cast<size_t>(q)] = lineShift;
+      shift_[static_cast<size_t>(q)] = lineShift;
   }
-  auto emit = [&](size_t q) {
-    const TextQuad& quad = layout_.quads[q];
-    for (size_t c = 0; c < 4; ++c) {
-      const TextVertex& tv = layout_.vertices[4 * q + c];
-      UIVertex v;
-      v.position = {std::round(left + shift[q] + tv.x), std::round(top - tv.y), 0};
-      v.color = {tv.r, tv.g, tv.b, tv.a};
-      // Page uvs are y down, textures y up.
-      v.uv0 = quad.page >= 0 ? Vector4{tv.u, 1 - tv.v, static_cast<float>(quad.page), 0} : Vector4{0, 0, -1, 0};
-      verts_.push_back(v);
+  if (verts_.size() != quads * 4) verts_.resize(quads * 4);
+  UIVertex* out = verts_.data();
+  // Glyph quads in text order, then the placeholders' in text order.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t q = 0; q < quads; ++q) {
+      const TextQuad& quad = layout_.quads[q];
+      if (quad.box != (pass == 1)) continue;
+      const float x0 = left + shift_[q];
+      const TextVertex* tv = &layout_.vertices[4 * q];
+      for (size_t c = 0; c < 4; ++c, ++out) {
+        // Whole pixels, as the layout puts glyphs (floor(v + 0.5) rounds like the layout's boxes).
+        out->position = {std::floor(x0 + tv[c].x + 0.5f), std::floor(top - tv[c].y + 0.5f), 0};
+        out->normal = {0, 0, -1};
+        out->tangent = {1, 0, 0, -1};
+        out->color = {tv[c].r, tv[c].g, tv[c].b, tv[c].a};
+        // Page uvs are y down, textures y up.
+        out->uv0 = quad.page >= 0 ? Vector4{tv[c].u, 1 - tv[c].v, static_cast<float>(quad.page), 0} : Vector4{0, 0, -1, 0};
+        out->uv1 = out->uv2 = out->uv3 = {};
+      }
     }
-  };
-  for (size_t q = 0; q < quads; ++q)
-    if (!layout_.quads[q].box) emit(q);
-  for (size_t q = 0; q < quads; ++q)
-    if (layout_.quads[q].box) emit(q);
+  }
 }
 
 float TextGenerator::GetPreferredWidth(const std::string& text, const TextGenerationSettings& settings) {

@@ -92,6 +92,7 @@ class TextGenerator {
   std::vector<TextRun> runs_;
   TextLayoutResult layout_;
   std::vector<UIVertex> verts_;
+  std::vector<float> shift_;
   Rect extents_;
 };
 

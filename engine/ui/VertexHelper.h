@@ -24,6 +24,11 @@ class VertexHelper {
     vertices_.clear();
     indices_.clear();
   }
+  // Room for `vertices` and `indices` without reallocating (an optimisation only).
+  void Reserve(int vertices, int indices) {
+    if (vertices > 0) vertices_.reserve(static_cast<size_t>(vertices));
+    if (indices > 0) indices_.reserve(static_cast<size_t>(indices));
+  }
   void AddVert(const UIVertex& v) { vertices_.push_back(v); }
   void AddVert(Vector3 position, Color32 color, Vector4 uv0);
   // False (and nothing added) if an index is not below currentVertCount.

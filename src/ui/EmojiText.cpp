@@ -262,6 +262,7 @@ void EmojiText::OnPopulateMesh(engine::VertexHelper& toFill) {
   const int count = static_cast<int>(verts.size());
   const int n = static_cast<int>(placeholders_.size());
   toFill.Clear();
+  toFill.Reserve(count, count / 4 * 6);
   auto widen = [this](const engine::Vector3& p) {
     minXY = {std::min(minXY.x, p.x), std::min(minXY.y, p.y)};
     maxXY = {std::max(maxXY.x, p.x), std::max(maxXY.y, p.y)};
@@ -286,12 +287,13 @@ void EmojiText::OnPopulateMesh(engine::VertexHelper& toFill) {
       toFill.AddUIVertexQuad(m_TempVerts);
     }
     glyphBase = toFill.currentVertCount();
-    for (int i = 0; i < count && i < count - 4 * n; ++i) {
-      engine::UIVertex& slot = m_TempVerts[i % 4];
-      slot = verts[static_cast<size_t>(i)];
-      slot.position = slot.position * scale;
-      widen(slot.position);
-      if (i % 4 == 3) toFill.AddUIVertexQuad(m_TempVerts);
+    // Whole quads straight from the generator, then scaled in place.
+    const int glyphVerts = std::min(count, count - 4 * n) / 4 * 4;
+    for (int i = 0; i + 3 < glyphVerts; i += 4) toFill.AddUIVertexQuad({&verts[static_cast<size_t>(i)], 4});
+    std::vector<engine::UIVertex>& filled = toFill.vertices();
+    for (size_t i = static_cast<size_t>(glyphBase); i < filled.size(); ++i) {
+      filled[i].position = filled[i].position * scale;
+      widen(filled[i].position);
     }
   } else {
     for (int i = 0; i < count; ++i) {
