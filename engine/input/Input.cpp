@@ -56,9 +56,14 @@ bool Input::GetButtonUp(const std::string& buttonName) {
 Vector3 Input::mousePosition() {
   return AskCurrentInput(Vector3(), [](InputSystem& in) { return in.mousePosition(); });
 }
-Vector2 Input::mouseScrollDelta() {
-  return AskCurrentInput(Vector2(), [](InputSystem& in) { return in.mouseScrollDelta(); });
+std::string Input::inputString() {
+  return AskCurrentInput(std::string(), [](InputSystem& in) { return in.inputString(); });
 }
+
+Vector2 Input::mouseScrollDelta() {
+  return AskCurrentInput(Vector2{}, [](InputSystem& in) { return in.mouseScrollDelta(); });
+}
+
 int Input::touchCount() {
   return AskCurrentInput(0, [](InputSystem& in) { return in.touchCount(); });
 }
@@ -84,6 +89,7 @@ TOLVA_REFLECT {
       .StaticProperty("anyKey", &Input::anyKey)
       .StaticProperty("anyKeyDown", &Input::anyKeyDown)
       .StaticProperty("mousePosition", &Input::mousePosition)
-      .StaticProperty("mouseScrollDelta", &Input::mouseScrollDelta)
-      .StaticProperty("touchCount", &Input::touchCount);
+      .StaticProperty("touchCount", &Input::touchCount)
+      .StaticProperty("inputString", &Input::inputString)
+      .StaticProperty("mouseScrollDelta", &Input::mouseScrollDelta);
 }

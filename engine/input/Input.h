@@ -28,8 +28,9 @@ class Input {
   static bool GetButtonDown(const std::string& buttonName);
   static bool GetButtonUp(const std::string& buttonName);
   static Vector3 mousePosition();
-  static Vector2 mouseScrollDelta();
   static int touchCount();
+  static std::string inputString();
+  static Vector2 mouseScrollDelta();
 };
 
 }  // namespace engine

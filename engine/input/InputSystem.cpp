@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <bitset>
 #include <initializer_list>
 #include <map>
@@ -82,6 +83,7 @@ struct InputSystem::Impl {
 
   KeyBits held, down, up;
   Vector2 mouse;
+  std::string typed;
   Vector2 wheel;
   // SDL finger id -> pointer id.
   std::map<SDL_FingerID, int> fingers;
@@ -209,6 +211,18 @@ struct InputSystem::Impl {
         if (!e.key.repeat) Press(KeyCodeFromSdl(e.key.keysym.sym));
         break;
       case SDL_KEYUP: Release(KeyCodeFromSdl(e.key.keysym.sym)); break;
+      case SDL_TEXTINPUT:
+        // Bounded by SDL's fixed-size field, which it always terminates.
+        typed.append(e.text.text, strnlen(e.text.text, sizeof(e.text.text)));
+        break;
+      case SDL_MOUSEWHEEL: {
+        const float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        const Vector2 delta{static_cast<float>(e.wheel.x) * dir, static_cast<float>(e.wheel.y) * dir};
+        wheel = wheel + delta;
+        if (EventSystem* es = EventSystem::current())
+          es->Scroll(es->RaycastTopmost(mouse), mouse, delta, kMouseLeftPointer);
+        break;
+      }
       case SDL_MOUSEMOTION: {
         mouse = FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -223,11 +237,6 @@ struct InputSystem::Impl {
                     FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
                     e.button.which != SDL_TOUCH_MOUSEID);
         break;
-      case SDL_MOUSEWHEEL: {
-        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-        wheel = {wheel.x + flip * static_cast<float>(e.wheel.x), wheel.y + flip * static_cast<float>(e.wheel.y)};
-        break;
-      }
       case SDL_FINGERDOWN: {
         if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || fingers.count(e.tfinger.fingerId)) break;
         const int id = FreePointerId();
@@ -297,12 +306,15 @@ void InputSystem::ProcessFrame() {
   }
   impl_->down.reset();
   impl_->up.reset();
+  impl_->typed.clear();
   impl_->wheel = {};
   for (const SDL_Event& e : batch) impl_->Apply(e);
   impl_->UpdateAxes(impl_->world.time().unscaledDeltaTime);
 }
 
 bool InputSystem::GetKey(KeyCode key) const { return impl_->Held(key); }
+const std::string& InputSystem::inputString() const { return impl_->typed; }
+Vector2 InputSystem::mouseScrollDelta() const { return impl_->wheel; }
 bool InputSystem::GetKeyDown(KeyCode key) const { return impl_->Down(key); }
 bool InputSystem::GetKeyUp(KeyCode key) const { return impl_->Up(key); }
 bool InputSystem::anyKey() const { return impl_->held.any(); }
@@ -341,7 +353,6 @@ bool InputSystem::GetButtonUp(std::string_view button) const {
 }
 
 Vector3 InputSystem::mousePosition() const { return Vector3(impl_->mouse.x, impl_->mouse.y, 0); }
-Vector2 InputSystem::mouseScrollDelta() const { return impl_->wheel; }
 int InputSystem::touchCount() const { return static_cast<int>(impl_->fingers.size()); }
 bool InputSystem::focused() const { return impl_->focused; }
 bool InputSystem::paused() const { return impl_->paused; }

@@ -25,6 +25,9 @@
 // Mouse events SDL makes up from touches, and touches it makes up from the
 // mouse, move the mouse state but send no second pointer.
 //
+// Text and wheel: the window's text input of a frame is its inputString;
+// wheel movement adds to mouseScrollDelta and goes to the event system as a
+// scroll event on the topmost object under the mouse.
 // Keys: KeyCode values, held / down this frame / up this frame; mouse
 // buttons are keys too (Mouse0 left, Mouse1 right, Mouse2 middle). Key
 // repeats are not presses.
@@ -44,6 +47,7 @@
 // OnApplicationPause(true), and restoring or showing it (or the foreground)
 // OnApplicationPause(false). Each hook runs only when the state changes.
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Vector2.h"
@@ -88,10 +92,12 @@ class InputSystem {
   bool GetButtonUp(std::string_view button) const;
   // The mouse in screen points (z is 0); (0, 0, 0) before it first moved.
   Vector3 mousePosition() const;
-  // Wheel steps turned this frame: y up (away from the user) positive, x right.
-  Vector2 mouseScrollDelta() const;
   // Fingers touching now.
   int touchCount() const;
+  // The text typed in this frame (UTF-8, from the window's text input events).
+  const std::string& inputString() const;
+  // Wheel steps turned this frame: y up (away from the user) positive, x right.
+  Vector2 mouseScrollDelta() const;
 
   // The application's state as the window last reported it.
   bool focused() const;

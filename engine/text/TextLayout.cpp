@@ -19,6 +19,7 @@ struct LayoutRunInfo {
   GlyphStyle style;
   FaceMetrics metrics;
   float spaceAdvance = 0;
+  float boxSize = 0;  // > 0: an inline box run
   uint8_t r = 255, g = 255, b = 255, a = 255;
 };
 
@@ -28,6 +29,7 @@ struct LayoutCell {
   LayoutCellKind kind = LayoutCellKind::Glyph;
   bool breakBefore = false;  // a wrapped line may start here
   bool replacement = false;
+  bool box = false;
   const CachedGlyph* glyph = nullptr;  // null: an empty quad of `advance`
   FontFace* face = nullptr;
   uint32_t glyphIndex = 0;
@@ -117,6 +119,23 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
     const TextRun& run = runs[r];
     LayoutRunInfo& info = infos[r];
     info.font = run.style.font ? run.style.font.get() : settings.font.get();
+    if (run.boxSize > 0 && std::isfinite(run.boxSize)) {
+      // An inline box needs no font; one only lends its line metrics.
+      if (info.font && !info.font->primary()) info.font = nullptr;
+      info.size = FontFace::ClampPixelSize(run.style.size);
+      if (info.font) info.metrics = info.font->Metrics(info.size);
+      info.boxSize = std::min(run.boxSize, 1.0e6f);
+      LayoutCell cell;
+      cell.codepoint = 0xFFFC;
+      cell.run = static_cast<int>(r);
+      cell.box = true;
+      cell.advance = info.boxSize;
+      cell.breakBefore = !cells.empty() && cells.back().kind != LayoutCellKind::Newline &&
+                         cells.back().kind != LayoutCellKind::Space && cells.back().kind != LayoutCellKind::Tab;
+      previousWasCR = false;
+      cells.push_back(cell);
+      continue;
+    }
     if (!info.font || !info.font->primary()) {
       if (!run.text.empty() && !reportedNoFont)
         Debug::LogError(Format("TextLayout: no font for the text \"{0}\"; it is left out", run.text.substr(0, 40)));
@@ -183,7 +202,8 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
       }
       if (!cells.empty()) {
         const LayoutCell& prev = cells.back();
-        cell.breakBefore = prev.kind != LayoutCellKind::Newline && BreakAllowedBetween(prev, cell);
+        cell.breakBefore = prev.kind != LayoutCellKind::Newline &&
+                           (BreakAllowedBetween(prev, cell) || (prev.box && cell.kind == LayoutCellKind::Glyph));
         const LayoutRunInfo& prevInfo = infos[static_cast<size_t>(prev.run)];
         if (cell.face && prev.face == cell.face && prevInfo.size == info.size && prevInfo.style == info.style)
           cell.kern = cell.face->Kerning(prev.glyphIndex, cell.glyphIndex, info.size);
@@ -251,6 +271,10 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
     line.top = top;
     float ascent = 0, descent = 0, height = 0;
     auto takeMetrics = [&](const LayoutRunInfo& info) {
+      if (info.boxSize > 0) {
+        ascent = std::max(ascent, info.boxSize);
+        height = std::max(height, info.boxSize);
+      }
       if (!info.font) return;
       ascent = std::max(ascent, info.metrics.ascender);
       descent = std::max(descent, -info.metrics.descender);
@@ -300,8 +324,14 @@ void TextLayout::LayoutInto(std::span<const TextRun> runs, const TextLayoutSetti
       quad.run = c.run;
       quad.codepoint = c.codepoint;
       quad.replacement = c.replacement;
+      quad.box = c.box;
       float x0, y0, x1, y1, u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-      if (c.glyph && c.glyph->page >= 0) {
+      if (c.box) {
+        x0 = penX;
+        x1 = penX + c.advance;
+        y0 = line.baseline - c.advance;
+        y1 = line.baseline;
+      } else if (c.glyph && c.glyph->page >= 0) {
         quad.page = c.glyph->page;
         x0 = penX + static_cast<float>(c.glyph->left);
         y0 = line.baseline - static_cast<float>(c.glyph->top);

@@ -11,6 +11,8 @@
 //  - a quad with no pixels to show (a space, a control character) has the
 //    page -1, zero height on the baseline and the width of its advance; a
 //    renderer skips it, a UI generator can still measure with it.
+//  - an inline box run (TextRun::boxSize) is one quad, counted like a
+//    character.
 //  - a character no font holds becomes a replacement box (never a crash,
 //    never a gap in the count).
 //  - the lines with their quads, box and width (trailing white space not
@@ -50,6 +52,11 @@ struct TextStyle {
 struct TextRun {
   std::string text;  // UTF-8; malformed bytes show as U+FFFD
   TextStyle style;
+  // > 0: the run is one inline box of this side in pixels instead of its
+  // text (an image placeholder): one quad with no pixels (page -1, `box`
+  // set), standing on the baseline, that wraps like a CJK character and
+  // makes its line at least this tall.
+  float boxSize = 0;
 };
 
 enum class TextAlign { Left = 0, Center = 1, Right = 2 };
@@ -73,6 +80,7 @@ struct TextQuad {
   int run = 0;    // index of the run the character came from
   char32_t codepoint = 0;
   bool replacement = false;  // drawn as the replacement box
+  bool box = false;          // an inline box run (TextRun::boxSize)
 };
 
 struct TextLine {

@@ -18,6 +18,11 @@ namespace {
 // Toolkit pixels are y down from the top; screen points y up from the bottom.
 Vector2 ScreenToToolkit(Vector2 screen) { return {screen.x, static_cast<float>(Screen::height()) - screen.y}; }
 
+// The current world's stage, set when it is attached.
+struct ToolkitStageSlot {
+  Ref<ToolkitStage> stage;
+};
+
 void DrawToolkit(GRoot& root, RenderPass& pass) {
   ToolkitCanvas canvas(pass, static_cast<float>(pass.view().targetHeight));
   for (int i = 0; i < root.numChildren(); ++i) {
@@ -36,8 +41,15 @@ void ToolkitStage::Attach(World& world, GRoot* root) {
   Ref<GameObject> go = GameObject::Create("ToolkitStage");
   Object::DontDestroyOnLoad(go.raw());
   go->AddComponent<ToolkitRaycaster>();
-  go->AddComponent<ToolkitStage>();
+  world.Service<ToolkitStageSlot>().stage = Ref<ToolkitStage>(go->AddComponent<ToolkitStage>());
   if (!EventSystem::current()) go->AddComponent<EventSystem>();
+}
+
+ToolkitStage* ToolkitStage::current() {
+  World* w = World::Current();
+  if (!w) return nullptr;
+  ToolkitStage* stage = w->Service<ToolkitStageSlot>().stage.get();
+  return stage && !stage->IsDestroyed() ? stage : nullptr;
 }
 
 GObject* ToolkitStage::HitAt(Vector2 screenPosition) {

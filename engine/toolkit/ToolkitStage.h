@@ -41,6 +41,10 @@ class ToolkitStage : public Behaviour, public IPointerDownHandler, public IPoint
   // The topmost visible, touchable toolkit object at a screen point (pixels
   // from the bottom-left corner), or null.
   static GObject* HitAt(Vector2 screenPosition);
+  // The stage of the current world; null while the toolkit has no root.
+  static ToolkitStage* current();
+  // The toolkit object under a touch that is down, else null.
+  GObject* touchTarget() const { return pressed_.get(); }
 
   void OnPointerDown(PointerEventData& eventData) override;
   void OnPointerUp(PointerEventData& eventData) override;

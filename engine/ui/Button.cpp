@@ -31,6 +31,9 @@ TOLVA_REFLECT {
       .Base<Behaviour>()
       .Property("onClick", [](const Button& b) { return b.onClickShared(); })
       .Property("interactable", &Button::interactable, &Button::set_interactable)
+      // The content file's calls (see ButtonClickedEvent).
+      .Property("onClickCalls", [](const Button& b) { return b.onClickShared()->persistentCalls(); },
+                [](Button& b, std::vector<PersistentCall> calls) { b.onClick().set_persistentCalls(std::move(calls)); })
       .Method("Press", &Button::Press)
       .Method("OnPointerClick", [](Button& b, const PointerEventData& data) {
                 PointerEventData copy = data;

@@ -43,6 +43,12 @@ class ISelectHandler {
   virtual void OnSelect(PointerEventData& eventData) = 0;
 };
 
+class IDeselectHandler {
+ public:
+  virtual ~IDeselectHandler() = default;
+  virtual void OnDeselect(PointerEventData& eventData) = 0;
+};
+
 class IUpdateSelectedHandler {
  public:
   virtual ~IUpdateSelectedHandler() = default;
@@ -71,6 +77,13 @@ class IEndDragHandler {
  public:
   virtual ~IEndDragHandler() = default;
   virtual void OnEndDrag(PointerEventData& eventData) = 0;
+};
+
+// The mouse wheel over an object (PointerEventData::scrollDelta).
+class IScrollHandler {
+ public:
+  virtual ~IScrollHandler() = default;
+  virtual void OnScroll(PointerEventData& eventData) = 0;
 };
 
 }  // namespace engine

@@ -26,8 +26,10 @@ void EventSystem::Guarded(Component* c, const std::function<void()>& call) { Inv
 
 void EventSystem::SetSelectedGameObject(GameObject* go) {
   if (selected_.get() == go) return;
+  Ref<GameObject> old = selected_;
   selected_ = go;
-  if (go) Execute<ISelectHandler>(go, selectData_, &ISelectHandler::OnSelect);
+  if (old) Execute<IDeselectHandler>(old.raw(), selectData_, &IDeselectHandler::OnDeselect);
+  if (go && selected_.get() == go) Execute<ISelectHandler>(go, selectData_, &ISelectHandler::OnSelect);
 }
 
 void EventSystem::RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& results) const {
@@ -78,6 +80,12 @@ void EventSystem::PointerMove(GameObject* target, Vector2 position, int pointerI
 void EventSystem::PointerUp(GameObject* target, Vector2 position, int pointerId) {
   Queue([t = Ref<GameObject>(target), position, pointerId](EventSystem& es) {
     es.ProcessUp(t.get(), position, pointerId);
+  });
+}
+
+void EventSystem::Scroll(GameObject* target, Vector2 position, Vector2 delta, int pointerId) {
+  Queue([t = Ref<GameObject>(target), position, delta, pointerId](EventSystem& es) {
+    es.ProcessScroll(t.get(), position, delta, pointerId);
   });
 }
 
@@ -153,6 +161,18 @@ void EventSystem::ProcessDown(GameObject* target, Vector2 position, int pointerI
   d.eligibleForClick = true;
   d.dragging = false;
   d.clickCount = 1;
+  d.pressEventCamera = nullptr;
+  if (target) {
+    std::vector<RaycastResult> hits;
+    RaycastAll(position, hits);
+    for (const RaycastResult& hit : hits)
+      if (hit.gameObject.raw() == target) {
+        if (hit.module) d.pressEventCamera = hit.module->eventCamera();
+        break;
+      }
+  }
+  // A press elsewhere than on the selection's select handler clears the selection.
+  if (selected_ && GetEventHandler<ISelectHandler>(target) != selected_.raw()) SetSelectedGameObject(nullptr);
   Ref<GameObject> pressed(ExecuteHierarchy<IPointerDownHandler>(target, d, &IPointerDownHandler::OnPointerDown));
   if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(target);
   d.pointerPress = pressed;
@@ -197,6 +217,14 @@ void EventSystem::ProcessUp(GameObject* target, Vector2 position, int pointerId)
   UpdateHover(d, target);
 }
 
+void EventSystem::ProcessScroll(GameObject* target, Vector2 position, Vector2 delta, int pointerId) {
+  PointerEventData& d = Pointer(pointerId, position);
+  UpdateHover(d, target);
+  d.scrollDelta = delta;
+  ExecuteHierarchy<IScrollHandler>(target, d, &IScrollHandler::OnScroll);
+  d.scrollDelta = {};
+}
+
 }  // namespace engine
 
 // Script and content-file description.
@@ -208,6 +236,17 @@ TOLVA_REFLECT {
       .Property("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::set_pixelDragThreshold)
       .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
       .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject, {"selected"})
+      .Method("PointerDown", [](EventSystem& es, GameObject* target, Vector2 pos) { es.PointerDown(target, pos); },
+              {"target", "position"})
+      .Method("PointerMove", [](EventSystem& es, GameObject* target, Vector2 pos) { es.PointerMove(target, pos); },
+              {"target", "position"})
+      .Method("PointerUp", [](EventSystem& es, GameObject* target, Vector2 pos) { es.PointerUp(target, pos); },
+              {"target", "position"})
+      .Method("Click", [](EventSystem& es, GameObject* target, Vector2 pos) { es.Click(target, pos); },
+              {"target", "position"})
+      .Method("Scroll", [](EventSystem& es, GameObject* target, Vector2 pos, Vector2 delta) { es.Scroll(target, pos, delta); },
+              {"target", "position", "delta"})
+      .Method("RaycastTopmost", &EventSystem::RaycastTopmost, {"position"})
       .Method("RaycastAll",
               [](const EventSystem& es, Vector2 position) {
                 std::vector<RaycastResult> results;

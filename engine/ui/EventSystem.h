@@ -24,8 +24,15 @@
 //  - up: pointer-up to the pressed object; a click if the pointer is still
 //    over the pressed object's click handler; else, when dragging, drop on
 //    the drop handler under the pointer; end-drag to the dragged object.
+//  - scroll: the scroll event (the wheel's delta) to the scroll handler
+//    over the pointer.
+// A press on something that is not the selected object's select handler
+// clears the selection (the old selection gets its deselect event).
 // While an object is selected it gets an update-selected event in step 3 of
-// every frame; SetSelectedGameObject sends the select event at once.
+// every frame; SetSelectedGameObject sends the deselect event to the old
+// selection and the select event to the new one at once.
+// pressEventCamera of a press is the event camera of the raycaster whose
+// result named the pressed target (none for an overlay canvas).
 //
 // Raycasts: RaycastAll asks every active and enabled raycaster of the
 // system's world what lies under a screen point, topmost first (see
@@ -59,6 +66,7 @@ class EventSystem : public Behaviour {
   void PointerUp(GameObject* target, Vector2 position, int pointerId = 0);
   // A press and release at one place (down, then up, in the same frame).
   void Click(GameObject* target, Vector2 position, int pointerId = 0);
+  void Scroll(GameObject* target, Vector2 position, Vector2 delta, int pointerId = -1);
 
   // Everything under `screenPosition`, topmost first (replaces `results`).
   void RaycastAll(Vector2 screenPosition, std::vector<RaycastResult>& results) const;
@@ -97,6 +105,7 @@ class EventSystem : public Behaviour {
   void ProcessDown(GameObject* target, Vector2 position, int pointerId, InputButton button);
   void ProcessMove(GameObject* target, Vector2 position, int pointerId);
   void ProcessUp(GameObject* target, Vector2 position, int pointerId);
+  void ProcessScroll(GameObject* target, Vector2 position, Vector2 delta, int pointerId);
 
   int pixelDragThreshold_ = 10;
   Ref<GameObject> selected_;

@@ -22,6 +22,7 @@ struct PointerEventData {
   Vector2 position;       // screen pixels from the bottom-left corner
   Vector2 delta;          // movement since the previous event of this pointer
   Vector2 pressPosition;  // where the current press began
+  Vector2 scrollDelta;    // wheel movement of a scroll event (y > 0: away from the user)
   InputButton button = InputButton::Left;
   int clickCount = 0;
   bool dragging = false;

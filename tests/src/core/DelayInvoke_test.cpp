@@ -13,7 +13,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 #include "engine/world/World.h"
-#include "src/core/GameObjectEx.h"
+#include "src/ui/GameObjectEx.h"
 #include "src/lua/binding/LuaEnv.h"
 #include "tests/support/LogCapture.h"
 

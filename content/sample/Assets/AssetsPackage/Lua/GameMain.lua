@@ -50,6 +50,7 @@ local function ShowNotice()
     if tip.IsShowing then tip.buttonOne:Press() end
     coroutine.yield(tip:WaitForResponse())
     noticeClosed = true
+    WidgetScreen.Show()  -- the widget screen, once the notice is out of the way
   end)
 end
 
@@ -85,6 +86,7 @@ function GameMain.Start()
   AudioManager.Instance:Play2DSound(CLICK_SOUND, true, false, function()
     print("GameMain played " .. CLICK_SOUND)
   end)
+  require("WidgetScreen")
   ShowNotice()
 end
 
@@ -105,6 +107,7 @@ function GameMain.Update(dt, unscaledDt)
   frames = frames + 1
   local busy = BackgroundBusy()
   if frames < RUN_FRAMES or not noticeClosed then return end
+  if WidgetScreen and WidgetScreen.Holding() then return end
   if busy and engine.Time.realtimeSinceStartup - startedAt < BACKGROUND_WAIT then return end
   print("GameMain ends after " .. frames .. " frames")
   engine.Application.Quit(0)
