@@ -193,7 +193,10 @@ class Presentation {
 
  private:
   void AtFrameEnd(engine::World& world, engine::RenderSystem& rs) {
-    const long long frame = world.time().frameCount;
+    // A replay's frames are the level's: --at-frame counts them too.
+    const long long frame = args_.input.empty()       ? world.time().frameCount
+                            : InputRecording::begun() ? InputRecording::levelFrame()
+                                                      : -1;
     InputRecording::AfterFrame(world);
     if (clickUpPending_) {
       clickUpPending_ = false;
@@ -634,7 +637,7 @@ void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner)
   cmd->add_flag("--window", args->window, "open a window even without DISPLAY (falls back to headless)");
   cmd->add_flag("--headless", args->headless, "draw into memory only, never a window");
   cmd->add_option("--screenshot", args->screenshot, "save the screen at --at-frame as a PNG")->type_name("FILE");
-  cmd->add_option("--at-frame", args->atFrame, "the frame of --screenshot and --click-at")
+  cmd->add_option("--at-frame", args->atFrame, "the frame of --screenshot and --click-at (with --input: of the level)")
       ->check(CLI::PositiveNumber)
       ->type_name("N");
   cmd->add_option("--click-at", args->clickAt, "a left click at window pixel X,Y after --at-frame is drawn")
