@@ -68,6 +68,9 @@ void Collider2D::CreateFixtures() {
     def.shape = &shape;
     def.isSensor = true;  // nothing is simulated: the shapes are only queried
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    // The layer rides in the fixture (its group, unused without a
+    // simulation), so a cast tests it without visiting the collider.
+    def.filter.groupIndex = static_cast<int16>(placedLayer_);
     body_->CreateFixture(&def);
   });
 }
@@ -79,7 +82,15 @@ void Collider2D::Place(Physics2DWorld& physics, bool force) {
   const float angle = t->rotation().eulerAngles().z * kDegreesToRadians;
   const Vector3 s3 = t->lossyScale();
   const Vector2 scale{s3.x, s3.y};
-  placedLayer_ = gameObject()->layer();
+  const int layer = gameObject()->layer();
+  if (layer != placedLayer_ && body_) {
+    for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
+      b2Filter filter = f->GetFilterData();
+      filter.groupIndex = static_cast<int16>(layer);
+      f->SetFilterData(filter);
+    }
+  }
+  placedLayer_ = layer;
   const bool finite = std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(angle);
   if (!body_) {
     b2BodyDef def;

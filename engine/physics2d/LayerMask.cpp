@@ -3,12 +3,15 @@
 #include "engine/core/Format.h"
 #include "engine/log/Debug.h"
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/world/CachedService.h"
 #include "engine/world/World.h"
 
 namespace engine {
 
+LayerMask::State::~State() { CachedService<State>::Forget(this); }
+
 LayerMask::State& LayerMask::Current() {
-  if (World* w = World::Current()) return w->Service<State>();
+  if (State* s = CachedService<State>::Get()) return *s;
   static State detached;
   return detached;
 }

@@ -29,6 +29,10 @@ class LayerMask {
   struct State {
     std::string names[kLayerCount] = {"Default", "", "Ignore Raycast", "", "", "UI"};
     unsigned version = 0;
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State();
   };
   // The current world's names (a detached default without a world).
   static State& Current();

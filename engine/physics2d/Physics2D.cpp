@@ -37,8 +37,12 @@ struct SegmentCastVisitor {
   float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
     auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
     b2Fixture* f = proxy->fixture;
-    if (!LayerInMask(ColliderOfFixture(f)->placedLayer(), mask)) return input.maxFraction;
-    if (f->TestPoint(start)) {
+    if (!LayerInMask(f->GetFilterData().groupIndex, mask)) return input.maxFraction;
+    // The start lies in a shape only if it lies in the shape's box, which is cheaper to ask.
+    const b2AABB& box = proxy->aabb;
+    const bool startInBox = start.x >= box.lowerBound.x && start.x <= box.upperBound.x &&
+                            start.y >= box.lowerBound.y && start.y <= box.upperBound.y;
+    if (startInBox && f->TestPoint(start)) {
       best = f;
       fraction = 0;
       normal = b2Vec2(0, 0);
@@ -62,7 +66,7 @@ struct PointQueryVisitor {
   bool QueryCallback(int32 proxyId) {
     auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
     b2Fixture* f = proxy->fixture;
-    if (!LayerInMask(ColliderOfFixture(f)->placedLayer(), mask) || !f->TestPoint(point)) return true;
+    if (!LayerInMask(f->GetFilterData().groupIndex, mask) || !f->TestPoint(point)) return true;
     found = f;
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics2d/Collider2D.h"
+#include "engine/world/CachedService.h"
 #include "engine/world/World.h"
 
 namespace engine {
@@ -10,14 +11,12 @@ namespace engine {
 Physics2DWorld::Physics2DWorld() : world_(b2Vec2(0, 0)) {}
 
 Physics2DWorld::~Physics2DWorld() {
+  CachedService<Physics2DWorld>::Forget(this);
   // Colliders still listed (a world torn down out of order) forget their bodies.
   for (Collider2D* c : colliders_) c->RemoveBody();
 }
 
-Physics2DWorld* Physics2DWorld::Current() {
-  World* w = World::Current();
-  return w ? &w->Service<Physics2DWorld>() : nullptr;
-}
+Physics2DWorld* Physics2DWorld::Current() { return CachedService<Physics2DWorld>::Get(); }
 
 void Physics2DWorld::Add(Collider2D* c) {
   if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);

@@ -6,6 +6,7 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/render/RenderPass.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/world/CachedService.h"
 #include "engine/world/World.h"
 
 namespace engine {
@@ -14,6 +15,11 @@ namespace {
 
 // A world's lines and the submitter that draws them.
 struct DebugLineState {
+  DebugLineState() = default;
+  DebugLineState(const DebugLineState&) = delete;
+  DebugLineState& operator=(const DebugLineState&) = delete;
+  ~DebugLineState() { CachedService<DebugLineState>::Forget(this); }
+
   bool enabled = false;
   int submitter = 0;
   long long frame = -1;
@@ -57,10 +63,7 @@ struct DebugLineState {
   }
 };
 
-DebugLineState* CurrentDebugLines() {
-  World* w = World::Current();
-  return w ? &w->Service<DebugLineState>() : nullptr;
-}
+DebugLineState* CurrentDebugLines() { return CachedService<DebugLineState>::Get(); }
 
 }  // namespace
 

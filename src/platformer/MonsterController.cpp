@@ -5,19 +5,24 @@
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
+#include "engine/world/CachedService.h"
 #include "engine/world/World.h"
 
 namespace {
 
 // One source per world, so a fresh world (a test, a replayed run) repeats.
 struct MonsterRandomSource {
+  MonsterRandomSource() = default;
+  MonsterRandomSource(const MonsterRandomSource&) = delete;
+  MonsterRandomSource& operator=(const MonsterRandomSource&) = delete;
+  ~MonsterRandomSource() { engine::CachedService<MonsterRandomSource>::Forget(this); }
   std::mt19937 engine{1};
 };
 
 std::mt19937& MonsterRandom() {
   static std::mt19937 detached{1};
-  engine::World* w = engine::World::Current();
-  return w ? w->Service<MonsterRandomSource>().engine : detached;
+  MonsterRandomSource* s = engine::CachedService<MonsterRandomSource>::Get();
+  return s ? s->engine : detached;
 }
 
 }  // namespace
