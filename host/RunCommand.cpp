@@ -51,6 +51,7 @@
 #include "host/tools/AppSettings.h"
 #include "host/tools/ContentPacker.h"
 #include "host/tools/ContentServer.h"
+#include "host/tools/InputRecording.h"
 #include "host/tools/RunOptions.h"
 #include "host/tools/TerminalConsole.h"
 #include "src/core/Setting.h"
@@ -96,6 +97,11 @@ temporary folder that is removed at the end; --data keeps the installed state el
 The update carries a few megabytes of pictures and tones made for the run, and the embedded
 server sends them at 1 MB/s so the progress can be watched; --no-pace sends at full speed.
 
+The sample's level (after its update and notice): arrow keys or A/D move, Space jumps (again
+in the air for a second jump), Up and Down climb the ladder. --record FILE writes the level's
+key presses frame by frame; --input FILE replays them and quits after the recording's last
+frame, so the run repeats exactly (both step every frame by exactly one physics step).
+
 Examples:
   tolva run                      the sample game's update, then the game
   tolva run --yes --max-seconds 60
@@ -117,6 +123,8 @@ struct RunArgs {
   std::vector<std::string> clickAt;  // "X,Y" (at --at-frame) or "X,Y@FRAME", window pixels, y down
   std::string audioWav;
   bool noPace = false;
+  std::string input;   // a recording to replay
+  std::string record;  // where to write one
 };
 
 // A point "X,Y" of whole window pixels.
@@ -213,13 +221,17 @@ class Presentation {
 
  private:
   void AtFrameEnd(engine::World& world, engine::RenderSystem& rs) {
-    const long long frame = world.time().frameCount;
+    // A replay's frames are the level's: --at-frame counts them too.
+    const long long frame = args_.input.empty()       ? world.time().frameCount
+                            : InputRecording::begun() ? InputRecording::levelFrame()
+                                                      : -1;
+    InputRecording::AfterFrame(world);
     // One press at a time, released a frame later as a finger would; a click
     // due while another is down waits for the frame after its release.
     if (pendingUp_) {
       Inject(world, SDL_MOUSEBUTTONUP, *pendingUp_);
       pendingUp_.reset();
-    } else if (!clicks_.empty() && clicks_.front().frame <= frame) {
+    } else if (frame >= 1 && !clicks_.empty() && clicks_.front().frame <= frame) {
       pendingUp_ = clicks_.front();
       clicks_.pop_front();
       Inject(world, SDL_MOUSEMOTION, *pendingUp_);
@@ -536,7 +548,12 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   if (ec || !fs::is_directory(data, ec)) return Fail("cannot create the data folder " + data.string());
 
   RunOptions::Set(server, args.yes);
+  RunOptions::SetInputFiles(args.input, args.record);
   TerminalConsole::SetAutoAnswer(args.yes);
+  if (!args.input.empty()) {
+    std::string why;
+    if (!InputRecording::LoadReplay(args.input, why)) return Fail("--input: " + why);
+  }
 
   std::string error;
   std::optional<AppSettings> settings = AppSettings::Load(app.string(), error);
@@ -549,6 +566,13 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
     UseAppFolders(app.string(), data.string());
     engine::Screen::SetResolution(settings->width, settings->height);
     presentation.Open(world);
+    if (!args.input.empty() || !args.record.empty()) {
+      // One physics step per frame, every frame exactly as long: a replay
+      // then meets the recorded run's state frame by frame.
+      world.SetFrameStep(engine::Time::fixedDeltaTime());
+      world.app().targetFrameRate = RunOptions::window() ? static_cast<int>(1 / engine::Time::fixedDeltaTime() + 0.5) : 0;
+      if (!args.record.empty()) InputRecording::StartRecording(args.record);
+    }
     // The scripts' SDK calls reach desktop stand-ins of the phone's helper
     // classes and media scanner; saved photos go below the data folder.
     RegisterLittleGameHelperStandIns(engine::JavaBridge::Of(world));
@@ -575,6 +599,8 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
         status = engine::Application::exitCode();
       }
       signals.Stop();
+      std::string recordError;
+      if (!InputRecording::Finish(recordError)) error = recordError;
       TerminalConsole::Shutdown();
       if (presentation.failed()) error = presentation.error();
     }
@@ -600,6 +626,7 @@ int RunRun(const RunArgs& args) {
     return Fail("--screenshot needs --at-frame N (the first frame is 1)");
   if (!args.server.empty() && !IsServerAddress(args.server))
     return Fail("--server must be an http://, https:// or file:// address, not \"" + args.server + "\"");
+  if (!args.input.empty() && !args.record.empty()) return Fail("--input and --record exclude each other");
   if (!args.server.empty() && args.app.empty())
     return Fail("--server needs --app: the sample game is signed for the embedded server of each run");
 
@@ -651,13 +678,17 @@ void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner)
   cmd->add_flag("--window", args->window, "open a window even without DISPLAY (falls back to headless)");
   cmd->add_flag("--headless", args->headless, "draw into memory only, never a window");
   cmd->add_option("--screenshot", args->screenshot, "save the screen at --at-frame as a PNG")->type_name("FILE");
-  cmd->add_option("--at-frame", args->atFrame, "the frame of --screenshot and --click-at")
+  cmd->add_option("--at-frame", args->atFrame, "the frame of --screenshot and --click-at (with --input: of the level)")
       ->check(CLI::PositiveNumber)
       ->type_name("N");
   cmd->add_option("--click-at", args->clickAt,
                   "a left click at window pixel X,Y after --at-frame (or FRAME) is drawn; repeatable")
       ->type_name("X,Y[@FRAME]");
   cmd->add_option("--audio-wav", args->audioWav, "write the sound mix to a WAV file instead of the device")
+      ->type_name("FILE");
+  cmd->add_option("--input", args->input, "replay the key presses of a recording, frame by frame, then quit")
+      ->type_name("FILE");
+  cmd->add_option("--record", args->record, "record the level's key presses into FILE (see --input)")
       ->type_name("FILE");
   cmd->add_flag("--no-pace", args->noPace, "the sample's embedded server sends at full speed, not at 1 MB/s");
   AddCommonOptions(*cmd, options);

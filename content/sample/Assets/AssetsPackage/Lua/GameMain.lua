@@ -50,7 +50,9 @@ local function ShowNotice()
     if tip.IsShowing then tip.buttonOne:Press() end
     coroutine.yield(tip:WaitForResponse())
     noticeClosed = true
-    WidgetScreen.Show()  -- the widget screen, once the notice is out of the way
+    -- The level comes after the notice (Lua/Level); Tab then opens the
+    -- widget screen over it.
+    require("Level.LevelMain").Start()
   end)
 end
 
@@ -105,9 +107,12 @@ end
 -- Called every frame through Common.Main's Update.
 function GameMain.Update(dt, unscaledDt)
   frames = frames + 1
+  if LevelMain then LevelMain.Update(dt) end
+  if noticeClosed and engine.Input.GetKeyDown(engine.KeyCode.Tab) then WidgetScreen.Toggle() end
   local busy = BackgroundBusy()
   if frames < RUN_FRAMES or not noticeClosed then return end
   if WidgetScreen and WidgetScreen.Holding() then return end
+  if LevelMain and LevelMain.KeepsRunning() then return end
   if busy and engine.Time.realtimeSinceStartup - startedAt < BACKGROUND_WAIT then return end
   print("GameMain ends after " .. frames .. " frames")
   engine.Application.Quit(0)

@@ -3,8 +3,9 @@
 -- grayed-out button, a recycled list of 1,000 entries (mouse wheel and
 -- dragging scroll it) and an input field cut to 8 UTF-8 bytes.
 --
--- GameMain shows it when the game starts; Build does the filling for a
--- screen made from the template by someone else (the screen's picture test).
+-- GameMain opens and closes it with Tab over the level; Build does the
+-- filling for a screen made from the template by someone else (the screen's
+-- picture test).
 WidgetScreen = {}
 
 local TEMPLATE = "UI/Prefab/WidgetScreen.prefab"
@@ -98,6 +99,20 @@ function WidgetScreen.Show()
     WidgetScreen.Build(template:Instantiate(nil))
     print("WidgetScreen shows " .. ENTRIES .. " entries")
   end)
+end
+
+-- Tab: the first press loads and shows the screen, later ones hide and show it.
+local loading = false
+function WidgetScreen.Toggle()
+  local screen = WidgetScreen.screen
+  if screen then
+    local shown = not screen.root.activeSelf
+    screen.root:SetActive(shown)
+    print("WidgetScreen " .. (shown and "shown" or "hidden"))
+  elseif not loading then
+    loading = true
+    WidgetScreen.Show()
+  end
 end
 
 -- While the screen is up in a window the player is using it: the game
