@@ -79,6 +79,9 @@ void AnimationState::Apply(Skeleton& skeleton) const {
     if (const auto& from = entry->mixingFrom; from && from->animation) {
       from->animation->Apply(skeleton, from->trackTime, from->loop, 1);
       alpha = entry->mixDuration > 0 ? std::min(1.0f, entry->mixTime / entry->mixDuration) : 1;
+      // What only the old animation keys fades back to the setup pose.
+      for (const Timeline& t : from->animation->timelines)
+        if (!entry->animation->Keys(t)) t.MixToSetup(skeleton, alpha);
     }
     entry->animation->Apply(skeleton, entry->trackTime, entry->loop, alpha);
   }

@@ -75,7 +75,9 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, std::string& error) {
     return nullptr;
   };
   auto checkRegion = [&]() -> bool {
-    if (!region || !page || page->width <= 0 || page->height <= 0) return true;
+    // A region without a size is refused once the text is read.
+    if (!region || !page || page->width <= 0 || page->height <= 0 || region->width <= 0 || region->height <= 0)
+      return true;
     if (AtlasInBounds(*region, page->width, page->height)) return true;
     error = AtlasOutside(*region, page->width, page->height);
     return false;

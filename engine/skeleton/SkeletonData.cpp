@@ -116,6 +116,44 @@ void Timeline::Apply(Skeleton& skeleton, float time, float alpha) const {
   }
 }
 
+void Timeline::MixToSetup(Skeleton& skeleton, float alpha) const {
+  switch (type) {
+    case Type::Rotate: {
+      Bone& bone = skeleton.bones()[static_cast<size_t>(target)];
+      bone.rotation += SkelAngleDelta(bone.rotation, bone.data().rotation) * alpha;
+      break;
+    }
+    case Type::Translate: {
+      Bone& bone = skeleton.bones()[static_cast<size_t>(target)];
+      bone.x += (bone.data().x - bone.x) * alpha;
+      bone.y += (bone.data().y - bone.y) * alpha;
+      break;
+    }
+    case Type::Scale: {
+      Bone& bone = skeleton.bones()[static_cast<size_t>(target)];
+      bone.scaleX += (bone.data().scaleX - bone.scaleX) * alpha;
+      bone.scaleY += (bone.data().scaleY - bone.scaleY) * alpha;
+      break;
+    }
+    case Type::Color: {
+      Slot& slot = skeleton.slots()[static_cast<size_t>(target)];
+      const Color goal = slot.data().color;
+      slot.color.r += (goal.r - slot.color.r) * alpha;
+      slot.color.g += (goal.g - slot.color.g) * alpha;
+      slot.color.b += (goal.b - slot.color.b) * alpha;
+      slot.color.a += (goal.a - slot.color.a) * alpha;
+      break;
+    }
+    case Type::Attachment: break;
+  }
+}
+
+bool Animation::Keys(const Timeline& t) const {
+  for (const Timeline& own : timelines)
+    if (own.SameTarget(t)) return true;
+  return false;
+}
+
 void Animation::Apply(Skeleton& skeleton, float time, bool loop, float alpha) const {
   if (loop && duration > 0) {
     time = std::fmod(time, duration);

@@ -54,6 +54,10 @@ struct Timeline {
   int stride() const;
   // Poses `skeleton` at `time`, blending from its current pose by `alpha`.
   void Apply(Skeleton& skeleton, float time, float alpha) const;
+  // Blends what the timeline keys back towards the setup pose by `alpha`
+  // (an animation mixed out whose successor doesn't key the same thing).
+  void MixToSetup(Skeleton& skeleton, float alpha) const;
+  bool SameTarget(const Timeline& other) const { return type == other.type && target == other.target; }
 };
 
 struct Animation {
@@ -62,6 +66,7 @@ struct Animation {
   std::vector<Timeline> timelines;
   // `time` beyond the duration wraps when `loop`, else holds the last pose.
   void Apply(Skeleton& skeleton, float time, bool loop, float alpha) const;
+  bool Keys(const Timeline& t) const;
 };
 
 class SkeletonData : public Object {
