@@ -116,8 +116,11 @@ void SkeletonAnimation::UpdateMesh() {
         uvs.push_back({r.uvs()[i * 2], r.uvs()[i * 2 + 1]});
         colors.push_back(c);
       }
-      // Bottom-left, top-left, top-right, bottom-right.
-      for (int i : {0, 1, 2, 2, 3, 0}) triangles.push_back(base + i);
+      // Bottom-left, top-left, top-right, bottom-right, cut along the
+      // top-left to bottom-right diagonal: SDL's software renderer copies a
+      // pair cut the other way as an upright rectangle when it lies upright
+      // on the screen, which loses a quarter turn of the image in it.
+      for (int i : {0, 1, 3, 1, 2, 3}) triangles.push_back(base + i);
     } else {
       const auto& mesh = static_cast<const MeshAttachment&>(*a);
       const int count = mesh.worldVerticesLength / 2;
