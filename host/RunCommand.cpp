@@ -49,6 +49,7 @@
 #include "host/tools/AppSettings.h"
 #include "host/tools/ContentPacker.h"
 #include "host/tools/ContentServer.h"
+#include "host/tools/InputRecording.h"
 #include "host/tools/RunOptions.h"
 #include "host/tools/TerminalConsole.h"
 #include "src/core/Setting.h"
@@ -94,6 +95,11 @@ temporary folder that is removed at the end; --data keeps the installed state el
 The update carries a few megabytes of pictures and tones made for the run, and the embedded
 server sends them at 1 MB/s so the progress can be watched; --no-pace sends at full speed.
 
+The sample's level (after its update and notice): arrow keys or A/D move, Space jumps (again
+in the air for a second jump), Up and Down climb the ladder. --record FILE writes the level's
+key presses frame by frame; --input FILE replays them and quits after the recording's last
+frame, so the run repeats exactly (both step every frame by exactly one physics step).
+
 Examples:
   tolva run                      the sample game's update, then the game
   tolva run --yes --max-seconds 60
@@ -115,6 +121,8 @@ struct RunArgs {
   std::string clickAt;  // "X,Y" in window pixels, y down
   std::string audioWav;
   bool noPace = false;
+  std::string input;   // a recording to replay
+  std::string record;  // where to write one
 };
 
 // A point "X,Y" of whole window pixels.
@@ -186,6 +194,7 @@ class Presentation {
  private:
   void AtFrameEnd(engine::World& world, engine::RenderSystem& rs) {
     const long long frame = world.time().frameCount;
+    InputRecording::AfterFrame(world);
     if (clickUpPending_) {
       clickUpPending_ = false;
       Inject(world, SDL_MOUSEBUTTONUP);
@@ -499,7 +508,12 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   if (ec || !fs::is_directory(data, ec)) return Fail("cannot create the data folder " + data.string());
 
   RunOptions::Set(server, args.yes);
+  RunOptions::SetInputFiles(args.input, args.record);
   TerminalConsole::SetAutoAnswer(args.yes);
+  if (!args.input.empty()) {
+    std::string why;
+    if (!InputRecording::LoadReplay(args.input, why)) return Fail("--input: " + why);
+  }
 
   std::string error;
   std::optional<AppSettings> settings = AppSettings::Load(app.string(), error);
@@ -512,6 +526,13 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
     UseAppFolders(app.string(), data.string());
     engine::Screen::SetResolution(settings->width, settings->height);
     presentation.Open(world);
+    if (!args.input.empty() || !args.record.empty()) {
+      // One physics step per frame, every frame exactly as long: a replay
+      // then meets the recorded run's state frame by frame.
+      world.SetFrameStep(engine::Time::fixedDeltaTime());
+      world.app().targetFrameRate = RunOptions::window() ? static_cast<int>(1 / engine::Time::fixedDeltaTime() + 0.5) : 0;
+      if (!args.record.empty()) InputRecording::StartRecording(args.record);
+    }
     // The scripts' SDK calls reach desktop stand-ins of the phone's helper
     // classes and media scanner; saved photos go below the data folder.
     RegisterLittleGameHelperStandIns(engine::JavaBridge::Of(world));
@@ -538,6 +559,8 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
         status = engine::Application::exitCode();
       }
       signals.Stop();
+      std::string recordError;
+      if (!InputRecording::Finish(recordError)) error = recordError;
       TerminalConsole::Shutdown();
       if (presentation.failed()) error = presentation.error();
     }
@@ -559,6 +582,7 @@ int RunRun(const RunArgs& args) {
     return Fail("--screenshot and --click-at need --at-frame N (the first frame is 1)");
   if (!args.server.empty() && !IsServerAddress(args.server))
     return Fail("--server must be an http://, https:// or file:// address, not \"" + args.server + "\"");
+  if (!args.input.empty() && !args.record.empty()) return Fail("--input and --record exclude each other");
   if (!args.server.empty() && args.app.empty())
     return Fail("--server needs --app: the sample game is signed for the embedded server of each run");
 
@@ -616,6 +640,10 @@ void AddRunCommand(CLI::App& app, CommonOptions& options, CommandRunner& runner)
   cmd->add_option("--click-at", args->clickAt, "a left click at window pixel X,Y after --at-frame is drawn")
       ->type_name("X,Y");
   cmd->add_option("--audio-wav", args->audioWav, "write the sound mix to a WAV file instead of the device")
+      ->type_name("FILE");
+  cmd->add_option("--input", args->input, "replay the key presses of a recording, frame by frame, then quit")
+      ->type_name("FILE");
+  cmd->add_option("--record", args->record, "record the level's key presses into FILE (see --input)")
       ->type_name("FILE");
   cmd->add_flag("--no-pace", args->noPace, "the sample's embedded server sends at full speed, not at 1 MB/s");
   AddCommonOptions(*cmd, options);

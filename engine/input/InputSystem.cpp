@@ -74,13 +74,16 @@ PointerEventData::InputButton PointerButtonOf(int sdlButton, int& pointerId) {
 }  // namespace
 
 struct InputSystem::Impl {
-  explicit Impl(World& w) : world(w) {}
+  explicit Impl(World& w) : world(w) { std::fill(std::begin(stepOfPress), std::end(stepOfPress), -1.0); }
 
   World& world;
   std::mutex queueMutex;
   std::vector<SDL_Event> queued;
 
   KeyBits held, down, up;
+  // Presses not yet seen by a physics step, and the step that saw each.
+  KeyBits pressedForStep;
+  mutable double stepOfPress[kKeyCodeLimit];
   Vector2 mouse;
   // SDL finger id -> pointer id.
   std::map<SDL_FingerID, int> fingers;
@@ -98,6 +101,26 @@ struct InputSystem::Impl {
     if (i < 0 || held[i]) return;
     held[i] = true;
     down[i] = true;
+    pressedForStep[i] = true;
+  }
+
+  // A press seen by a physics step is gone once the frame's input comes in.
+  void ForgetStepPresses() {
+    for (int i = 0; i < kKeyCodeLimit; ++i)
+      if (stepOfPress[i] >= 0) {
+        stepOfPress[i] = -1;
+        pressedForStep[i] = false;
+      }
+  }
+
+  bool DownInStep(KeyCode k) const {
+    const int i = KeyIndex(k);
+    if (i < 0) return false;
+    const TimeState& t = world.time();
+    if (!t.inFixedStep) return down[i];
+    if (!pressedForStep[i]) return false;
+    if (stepOfPress[i] < 0) stepOfPress[i] = t.fixedTime;
+    return stepOfPress[i] == t.fixedTime;
   }
   void Release(KeyCode k) {
     const int i = KeyIndex(k);
@@ -291,6 +314,7 @@ void InputSystem::ProcessFrame() {
   }
   impl_->down.reset();
   impl_->up.reset();
+  impl_->ForgetStepPresses();
   for (const SDL_Event& e : batch) impl_->Apply(e);
   impl_->UpdateAxes(impl_->world.time().unscaledDeltaTime);
 }
@@ -328,6 +352,9 @@ bool InputSystem::GetButton(std::string_view button) const {
 }
 bool InputSystem::GetButtonDown(std::string_view button) const {
   return impl_->Button(button, [this](KeyCode k) { return impl_->Down(k); });
+}
+bool InputSystem::GetButtonDownInStep(std::string_view button) const {
+  return impl_->Button(button, [this](KeyCode k) { return impl_->DownInStep(k); });
 }
 bool InputSystem::GetButtonUp(std::string_view button) const {
   return impl_->Button(button, [this](KeyCode k) { return impl_->Up(k); });

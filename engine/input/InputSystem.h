@@ -86,6 +86,12 @@ class InputSystem {
   bool GetButton(std::string_view button) const;
   bool GetButtonDown(std::string_view button) const;
   bool GetButtonUp(std::string_view button) const;
+  // For physics steps, which do not run in every frame (and may run several
+  // times in one): true in the first physics step after a key of the button
+  // went down, even when that press was a frame or more ago; every reader in
+  // that step sees it, later steps do not. Outside a physics step the same
+  // as GetButtonDown.
+  bool GetButtonDownInStep(std::string_view button) const;
   // The mouse in screen points (z is 0); (0, 0, 0) before it first moved.
   Vector3 mousePosition() const;
   // Fingers touching now.

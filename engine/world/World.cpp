@@ -160,7 +160,7 @@ bool World::RunLoop(const std::chrono::steady_clock::time_point* deadline) {
   while (!app_.quitRequested) {
     if (deadline && clock::now() >= *deadline) break;
     auto frameStart = clock::now();
-    double dt = std::chrono::duration<double>(frameStart - lastRealFrame_).count();
+    double dt = frameStep_ > 0 ? frameStep_ : std::chrono::duration<double>(frameStart - lastRealFrame_).count();
     lastRealFrame_ = frameStart;
     Step(dt);
     int fps = app_.targetFrameRate;

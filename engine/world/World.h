@@ -63,6 +63,10 @@ class World {
   bool Run(double maxSeconds = 0);
   // As Run, until the clock reaches `deadline`.
   bool RunUntil(std::chrono::steady_clock::time_point deadline);
+  // With `seconds` > 0, Run and RunUntil step every frame by exactly that
+  // much (still paced in real time), so a run repeats frame by frame; 0
+  // goes back to the real step.
+  void SetFrameStep(double seconds) { frameStep_ = seconds; }
 
   // Runs `fn` on the main thread in step 3 of the next frame. Safe from any thread.
   void Post(std::function<void()> fn);
@@ -138,6 +142,7 @@ class World {
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;
   std::chrono::steady_clock::time_point lastRealFrame_;
+  double frameStep_ = 0;
   bool tearingDown_ = false;
   std::function<void()> render_;
   std::function<void()> present_;

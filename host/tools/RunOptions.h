@@ -18,6 +18,10 @@ class RunOptions {
   // The run draws in a window (not only in memory): clicks can answer.
   static bool window();
   static void SetWindow(bool window);
+  // The recording replayed (`--input FILE`) or written (`--record FILE`); empty when none.
+  static const std::string& input();
+  static const std::string& record();
+  static void SetInputFiles(std::string input, std::string record);
 
   // A base address without a trailing "/" gets one, since file and folder
   // names are appended to it directly.

@@ -50,6 +50,8 @@ local function ShowNotice()
     if tip.IsShowing then tip.buttonOne:Press() end
     coroutine.yield(tip:WaitForResponse())
     noticeClosed = true
+    -- The level comes after the notice (Lua/Level).
+    require("Level.LevelMain").Start()
   end)
 end
 
@@ -103,8 +105,10 @@ end
 -- Called every frame through Common.Main's Update.
 function GameMain.Update(dt, unscaledDt)
   frames = frames + 1
+  if LevelMain then LevelMain.Update(dt) end
   local busy = BackgroundBusy()
   if frames < RUN_FRAMES or not noticeClosed then return end
+  if LevelMain and LevelMain.KeepsRunning() then return end
   if busy and engine.Time.realtimeSinceStartup - startedAt < BACKGROUND_WAIT then return end
   print("GameMain ends after " .. frames .. " frames")
   engine.Application.Quit(0)

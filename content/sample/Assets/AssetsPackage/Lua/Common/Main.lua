@@ -10,4 +10,5 @@ function LateUpdate()
 end
 
 function FixedUpdate(step)
+  if LevelMain and LevelMain.FixedUpdate then LevelMain.FixedUpdate(step) end
 end

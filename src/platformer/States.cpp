@@ -1,0 +1,50 @@
+#include "src/platformer/States.h"
+
+#include "engine/reflect/ClassBuilder.h"
+
+// Script description.
+TOLVA_REFLECT {
+  using namespace engine;
+  EnumBuilder<States>("", "States")
+      .Member("Idle", States::Idle)
+      .Member("WALK", States::WALK)
+      .Member("Run", States::Run)
+      .Member("Arising", States::Arising)
+      .Member("Falling", States::Falling)
+      .Member("LightAttackSword01", States::LightAttackSword01)
+      .Member("LightAttackSword02", States::LightAttackSword02)
+      .Member("LightAttackSword03", States::LightAttackSword03)
+      .Member("PickUpSword", States::PickUpSword)
+      .Member("HeavyAttackSword", States::HeavyAttackSword)
+      .Member("HeavyAttackEndSword", States::HeavyAttackEndSword)
+      .Member("AirAttack01Sword", States::AirAttack01Sword)
+      .Member("AirAttack02Sword", States::AirAttack02Sword)
+      .Member("FallingAttackSword", States::FallingAttackSword)
+      .Member("FallingAttackEndSword", States::FallingAttackEndSword)
+      .Member("LightAttackLance01", States::LightAttackLance01)
+      .Member("LightAttackLance02", States::LightAttackLance02)
+      .Member("LightAttackLance03", States::LightAttackLance03)
+      .Member("PickUpLance", States::PickUpLance)
+      .Member("HeavyAttackLance", States::HeavyAttackLance)
+      .Member("HeavyAttackEndLance", States::HeavyAttackEndLance)
+      .Member("HeavyAttackLandingLance", States::HeavyAttackLandingLance)
+      .Member("AirAttack01Lance", States::AirAttack01Lance)
+      .Member("AirAttack02Lance", States::AirAttack02Lance)
+      .Member("FallingAttackLance", States::FallingAttackLance)
+      .Member("FallingAttackEndLance", States::FallingAttackEndLance)
+      .Member("LightAttackGun01", States::LightAttackGun01)
+      .Member("LightAttackGun02", States::LightAttackGun02)
+      .Member("LightAttackGun03", States::LightAttackGun03)
+      .Member("PickUpGun", States::PickUpGun)
+      .Member("HeavyAttackGun", States::HeavyAttackGun)
+      .Member("HeavyAttackEndGun", States::HeavyAttackEndGun)
+      .Member("AirAttackGun", States::AirAttackGun)
+      .Member("FallingAttackGun", States::FallingAttackGun)
+      .Member("FallingAttackEndGun", States::FallingAttackEndGun)
+      .Member("ChangeToSword", States::ChangeToSword)
+      .Member("ChangeToLance", States::ChangeToLance)
+      .Member("ChangeToGun", States::ChangeToGun)
+      .Member("SecondJump", States::SecondJump)
+      .Member("Dash", States::Dash)
+      .Member("Dead", States::Dead);
+}
