@@ -49,12 +49,23 @@ void SkeletonDataAsset::Clear() {
 // Script description.
 TOLVA_REFLECT {
   using namespace engine;
-  ClassBuilder<AtlasAsset>("engine", "AtlasAsset").Base<Object>().NoFactory().Method("PrimaryMaterial",
-                                                                                      &AtlasAsset::PrimaryMaterial);
+  ClassBuilder<AtlasAsset>("engine", "AtlasAsset")
+      .Base<Object>()
+      .NoFactory()
+      // Scripts hand one texture, used for every page the text names.
+      .StaticMethod("Create",
+                    [](std::string text, Texture2D* texture, std::string name) {
+                      Ref<Texture2D> page(texture);
+                      return AtlasAsset::Create(text, [page](const std::string&) { return page; }, nullptr,
+                                                std::move(name));
+                    },
+                    {"atlasText", "texture", Arg("name", std::string("atlas"))})
+      .Method("PrimaryMaterial", &AtlasAsset::PrimaryMaterial);
   ClassBuilder<SkeletonDataAsset>("engine", "SkeletonDataAsset")
       .Base<Object>()
       .Constructor([] { return MakeRef<SkeletonDataAsset>(); })
       .Field("skeletonJSON", &SkeletonDataAsset::skeletonJSON)
+      .Field("atlasAssets", &SkeletonDataAsset::atlasAssets)
       .Field("scale", &SkeletonDataAsset::scale)
       .Field("defaultMix", &SkeletonDataAsset::defaultMix)
       .Method("GetSkeletonData", [](SkeletonDataAsset& a, bool quiet) { return a.GetSkeletonData(quiet); },
