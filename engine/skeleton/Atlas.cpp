@@ -111,7 +111,9 @@ std::shared_ptr<Atlas> Atlas::Parse(std::string_view text, std::string& error) {
       }
       continue;
     }
-    if (!page) return fail("a property before any page");
+    // After a blank line only a page name may follow: a page's size must not
+    // change once its regions were checked against it.
+    if (!page || pageEnded) return fail("a property outside any page");
     const std::string_view key = AtlasTrim(trimmed.substr(0, colon));
     const std::string_view value = AtlasTrim(trimmed.substr(colon + 1));
     if (!region) {

@@ -175,7 +175,7 @@ class Reader {
       const std::string slotWhere = Format("{0}, slot \"{1}\"", where, s.key());
       Obj(s.value(), slotWhere);
       for (auto a = s.value().begin(); a != s.value().end(); ++a) {
-        Ref<Attachment> att = ReadAttachment(a.value(), a.key(), name, slot, Format("{0}, attachment \"{1}\"", slotWhere, a.key()));
+        Ref<Attachment> att = ReadAttachment(a.value(), a.key(), slot, Format("{0}, attachment \"{1}\"", slotWhere, a.key()));
         skin->SetAttachment(slot, a.key(), att);
       }
     }
@@ -191,7 +191,7 @@ class Reader {
     Fail(Format("{0} has no atlas region \"{1}\"", where, path));
   }
 
-  Ref<Attachment> ReadAttachment(const Json& a, const std::string& key, const std::string& skin, int slot,
+  Ref<Attachment> ReadAttachment(const Json& a, const std::string& key, int slot,
                                  const std::string& where) {
     Obj(a, where);
     const std::string name = Str(a, "name", key, where);

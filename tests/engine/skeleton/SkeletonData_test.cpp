@@ -68,6 +68,9 @@ TEST(AtlasTest, BadTextIsOneErrorLine) {
       {"a.png\nsize: 32\n", "page size is not two positive numbers"},
       {"a.png\nsize: 32, 32\nr\n  rotate: sideways\n  xy: 0, 0\n  size: 4, 4\n", "rotate is neither"},
       {"", "no page"},
+      {"size: 8, 8\na.png\n", "a property outside any page"},
+      // A size after the page's regions would let a region leave the page unchecked.
+      {"a.png\nsize: 64, 64\nr\n  xy: 0, 0\n  size: 30, 8\n\nsize: 16, 8\n", "a property outside any page"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -82,8 +82,11 @@ TEST(SkinRepackerTest, ImagesComeOutUprightOnOnePageWithOneMaterial) {
       EXPECT_NEAR(c.g, shown(ix, iy).g, 0.01) << ix << "," << iy;
     }
   // Every attachment that draws now draws from the one page.
-  for (const auto& [key, a] : repacked->attachments())
-    if (a->region()) EXPECT_EQ(a->region()->page->material.get(), outMaterial.get()) << key.name;
+  for (const auto& [key, a] : repacked->attachments()) {
+    if (a->region()) {
+      EXPECT_EQ(a->region()->page->material.get(), outMaterial.get()) << key.name;
+    }
+  }
 
   options.useOriginalNonrenderables = false;
   repacked = engine::SkinRepacker::GetRepackedSkin(source, "again", *material, outMaterial, outTexture, options, error);
