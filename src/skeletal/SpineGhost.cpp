@@ -12,6 +12,8 @@
 
 namespace {
 
+using engine::Texture2D;
+
 engine::Ref<engine::Mesh> GhostMeshCopy(const engine::Mesh& source) {
   auto copy = engine::MakeRef<engine::Mesh>(source.name() + " ghost");
   copy->set_vertices(source.vertices());
@@ -64,6 +66,13 @@ void SpineGhost::LateUpdate() {
   const int layer = gameObject()->layer();
   bool expired = false;
   for (const auto& g : ghosts_) {
+    // An image whose texture has been destroyed since (a skin repacked
+    // into a new atlas) would draw as the error sign: it goes at once.
+    if (const Texture2D* t = g->material->mainTexture().raw(); t && t->IsDestroyed()) {
+      g->time = 0;
+      expired = true;
+      continue;
+    }
     g->time -= dt;
     if (g->material->HasProperty("_Color"))
       g->material->SetColor("_Color", {1, 1, 1, std::max(0.0f, g->duration > 0 ? g->time / g->duration : 0.0f)});

@@ -5,7 +5,9 @@
 // every frame (after all updates) with a copy of the material switched to
 // `effShader`, its "_Color" alpha falling from 1 to 0 over `FadeoutTime`,
 // and is dropped once its time is up (drawn once more, fully transparent,
-// in the frame it expires). Afterimages stay where the character was.
+// in the frame it expires). Afterimages stay where the character was; one
+// whose texture is destroyed meanwhile (the skin repacked into a new atlas)
+// is dropped at once rather than drawn as the error sign.
 //
 // Play restarts a run (a run already going keeps going alongside, sharing
 // the remaining time); the component plays once before its first frame.

@@ -114,6 +114,23 @@ TEST_F(SpineGhostTest, AMovedCharacterLeavesItsAfterimageInPlace) {
   EXPECT_EQ(Px(*screen, 30, 30), engine::Color32(51, 51, 51, 255));
 }
 
+TEST_F(SpineGhostTest, AnImageWhoseTextureIsDestroyedGoesInsteadOfShowingTheErrorSign) {
+  Ref<engine::GameObject> go = Square({10, 10, 0});
+  auto texture = SkeletalSolid(4, 4, engine::Color::white(), "old atlas");
+  materials[0]->set_mainTexture(texture);
+  meshes[0]->set_uv({{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+  SpineGhost* ghost = Ghost(*go, 0.1f, 1, 1);
+  world.Step(1.0 / 60);
+  ASSERT_EQ(ghost->ghosts().size(), 1u);
+  go->transform()->set_position({60, 40, 0});
+  go->GetComponent<engine::MeshRenderer>()->set_sharedMaterial(nullptr);
+  engine::Object::DestroyImmediate(texture.get());
+  world.Step(1.0 / 60);
+  EXPECT_TRUE(ghost->ghosts().empty());
+  auto screen = Screen();
+  EXPECT_EQ(Px(*screen, 15, 15), engine::Color32(51, 51, 51, 255));
+}
+
 TEST_F(SpineGhostTest, ARunningSkeletonLeavesAFadingTrailThatMatchesItsGolden) {
   Ref<engine::GameObject> go = Hero({10, 5, 0});
   auto* sa = go->GetComponent<engine::SkeletonAnimation>();
