@@ -24,7 +24,26 @@ void Mesh::set_uv(std::vector<Vector2> uv) {
 
 void Mesh::set_triangles(std::vector<int> t) {
   triangles_ = std::move(t);
+  subMeshStarts_.clear();
   Changed();
+}
+
+void Mesh::SetSubMeshes(std::vector<int> t, std::vector<int> starts) {
+  triangles_ = std::move(t);
+  bool ok = !starts.empty() && starts.front() == 0;
+  for (size_t i = 0; ok && i < starts.size(); ++i)
+    ok = starts[i] <= static_cast<int>(triangles_.size()) && (i == 0 || starts[i] >= starts[i - 1]);
+  subMeshStarts_ = ok && starts.size() > 1 ? std::move(starts) : std::vector<int>{};
+  Changed();
+}
+
+std::span<const int> Mesh::SubMeshTriangles(int i) const {
+  if (subMeshStarts_.empty()) return i == 0 ? std::span<const int>(triangles_) : std::span<const int>();
+  if (i < 0 || i >= static_cast<int>(subMeshStarts_.size())) return {};
+  const size_t first = static_cast<size_t>(subMeshStarts_[static_cast<size_t>(i)]);
+  const size_t end = i + 1 < static_cast<int>(subMeshStarts_.size()) ? static_cast<size_t>(subMeshStarts_[static_cast<size_t>(i) + 1])
+                                                                     : triangles_.size();
+  return std::span<const int>(triangles_).subspan(first, end - first);
 }
 
 void Mesh::RecalculateBounds() {
@@ -41,6 +60,7 @@ void Mesh::Clear() {
   colors_.clear();
   uv_.clear();
   triangles_.clear();
+  subMeshStarts_.clear();
   bounds_ = Bounds();
   Changed();
 }

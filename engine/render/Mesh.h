@@ -9,6 +9,7 @@
 //
 // Ownership: the engine owns the object; mesh filters and scripts keep Refs.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,18 @@ class Mesh : public Object {
   void set_colors(std::vector<Color> c);
   const std::vector<Vector2>& uv() const { return uv_; }
   void set_uv(std::vector<Vector2> uv);
+  // Every triangle, the sub-meshes' one after another.
   const std::vector<int>& triangles() const { return triangles_; }
+  // One sub-mesh of all triangles.
   void set_triangles(std::vector<int> t);
+  // Sub-meshes (drawn each with its own material by a mesh renderer):
+  // `starts` holds the index into `t` where each begins, the first at 0,
+  // rising. Bad starts leave one sub-mesh of all triangles.
+  void SetSubMeshes(std::vector<int> t, std::vector<int> starts);
+  int subMeshCount() const { return subMeshStarts_.empty() ? 1 : static_cast<int>(subMeshStarts_.size()); }
+  // The triangle indices of sub-mesh `i` (empty out of range).
+  std::span<const int> SubMeshTriangles(int i) const;
+  const std::vector<int>& subMeshStarts() const { return subMeshStarts_; }
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
 
   // Bounds of the vertices in the mesh's own space, kept up to date when
@@ -51,6 +62,7 @@ class Mesh : public Object {
   std::vector<Color> colors_;
   std::vector<Vector2> uv_;
   std::vector<int> triangles_;
+  std::vector<int> subMeshStarts_;  // empty: one sub-mesh
   Bounds bounds_;
   uint64_t version_ = 1;
   mutable uint64_t checkedVersion_ = 0;

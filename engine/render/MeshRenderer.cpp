@@ -1,5 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include <algorithm>
+
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/RenderPass.h"
@@ -26,7 +28,20 @@ void MeshRenderer::Collect(RenderPass& pass) {
   const Mesh* mesh = filter ? filter->sharedMesh() : nullptr;
   if (!mesh) return;
   const Transform* t = transform();
-  pass.SubmitMesh(*mesh, t->position(), t->rotation(), t->lossyScale(), drawMaterial(), sorting());
+  const int parts = mesh->subMeshCount();
+  if (parts <= 1 || materials_.empty()) {
+    pass.SubmitMesh(*mesh, t->position(), t->rotation(), t->lossyScale(), drawMaterial(), sorting());
+    return;
+  }
+  for (int i = 0; i < parts; ++i) {
+    Material* m = materials_[std::min(static_cast<size_t>(i), materials_.size() - 1)].get();
+    pass.SubmitMesh(*mesh, t->position(), t->rotation(), t->lossyScale(), m ? m : drawMaterial(), sorting(), i);
+  }
+}
+
+void MeshRenderer::set_sharedMaterials(std::vector<Ref<Material>> materials) {
+  materials_ = std::move(materials);
+  set_sharedMaterial(materials_.empty() ? nullptr : materials_.front().get());
 }
 
 }  // namespace engine

@@ -122,7 +122,7 @@ void RenderPass::SubmitQuad(const RenderVertex (&corners)[4], const Ref<Texture2
 }
 
 void RenderPass::SubmitMesh(const Mesh& mesh, Vector3 position, Quaternion rotation, Vector3 scale, Material* material,
-                            SortingKey sorting) {
+                            SortingKey sorting, int subMesh) {
   if (!view_.camera || mesh.vertexCount() == 0 || mesh.triangles().empty() || !mesh.CheckDrawable()) return;
   Material* m = material ? material : Material::Default();
   const Color32 tint = m ? Color32::From(m->tint()) : Color32();
@@ -147,7 +147,7 @@ void RenderPass::SubmitMesh(const Mesh& mesh, Vector3 position, Quaternion rotat
   float x, y, depth;
   Project(position, x, y, depth);
   Commit(Resolve(m ? m->mainTexture() : Ref<Texture2D>()), m, sorting, depth, static_cast<uint32_t>(positions.size()),
-         mesh.triangles());
+         subMesh < 0 ? std::span<const int>(mesh.triangles()) : mesh.SubMeshTriangles(subMesh));
 }
 
 int RenderPass::Draw(RenderDevice& device) {

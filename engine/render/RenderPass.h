@@ -59,9 +59,10 @@ class RenderPass {
               Material* material, SortingKey sorting, RenderSpace space, float depth = 0);
   // A mesh placed by position, rotation and scale (what mesh renderers and
   // Graphics.DrawMesh draw): its colours times `material`'s tint, its uvs on
-  // the material's main texture.
+  // the material's main texture. `subMesh` -1 draws every triangle, else
+  // that sub-mesh's alone.
   void SubmitMesh(const Mesh& mesh, Vector3 position, Quaternion rotation, Vector3 scale, Material* material,
-                  SortingKey sorting);
+                  SortingKey sorting, int subMesh = -1);
 
   // Vertices a renderer projected itself (device pixels, see Project) and
   // coloured (tint included); `depth` is the view depth it sorts by.

@@ -1,35 +1,63 @@
 -- How the player looks: the one place that draws the player. The player's
 -- controller plays "idle" and "walk" on the SkeletonAnimation of the child
--- "Body"; without skeleton art this module shows small pictures for those
--- names on the child's SpriteRenderer. Swap this module (Build and Update)
--- to give the player a skeleton instead.
-local Art = require("Level.LevelArt")
+-- "Body", which draws the sample's skeleton (Level.HeroSkeleton) as one
+-- mesh. E swaps the weapon in the hand between the sword and an axe
+-- (SpineChangeSkin, repacked into one atlas each time); while the player
+-- walks or runs, SpineGhost leaves a short trail of fading afterimages.
+local HeroSkeleton = require("Level.HeroSkeleton")
 
 local PlayerLook = {}
 
-local FRAMES_PER_SECOND = 8
+local SORTING_ORDER = 6
+local TRAIL_SECONDS = 0.3
 
 -- Makes the player's body under `player` (a GameObject) and returns it.
 function PlayerLook.Build(player)
   local body = engine.GameObject("Body")
   body.transform:SetParent(player.transform, false)
-  local renderer = body:AddComponent(engine.SpriteRenderer)
-  renderer.sortingOrder = 6
   local skeleton = body:AddComponent(engine.SkeletonAnimation)
-  PlayerLook.body = {renderer = renderer, skeleton = skeleton, time = 0,
-                     frames = {idle = {Art.PlayerFrame(0)}, walk = {Art.PlayerFrame(1), Art.PlayerFrame(2)}}}
-  renderer.sprite = PlayerLook.body.frames.idle[1]
+  skeleton.skeletonDataAsset = HeroSkeleton.Asset()
+  if not skeleton:Initialize() then
+    print("PlayerLook: the player's skeleton did not load")
+  end
+  body:GetComponent(engine.MeshRenderer).sortingOrder = SORTING_ORDER
+  local skin = body:AddComponent(SpineChangeSkin)
+  skin:OptimizeSkin()
+  local ghost = body:AddComponent(SpineGhost)
+  ghost.effShader = engine.Shader.Find("Tolva/Sprite")
+  ghost.Duration = 0  -- no trail until the player moves
+  ghost.Interval = 0.06
+  ghost.FadeoutTime = 0.3
+  PlayerLook.body = {player = player, skeleton = skeleton, skin = skin, ghost = ghost, axe = HeroSkeleton.Axe(),
+                     holdsAxe = false, trailLeft = 0}
   return body
 end
 
--- Every frame: the picture of the animation the controller plays.
+function PlayerLook.SwapWeapon()
+  local b = PlayerLook.body
+  if not b then return end
+  b.holdsAxe = not b.holdsAxe
+  if b.holdsAxe then
+    b.skin:ChangeShinTexture2D("weapon", "weapon", b.axe, 0, HeroSkeleton.WEAPON_OFFSET_Y)
+  else
+    b.skin:ReSetSkin()
+  end
+  b.skin:OptimizeSkin()
+end
+
+-- Every frame: the weapon key, and the trail while the player walks or runs.
 function PlayerLook.Update(dt)
   local b = PlayerLook.body
   if not b then return end
-  b.time = b.time + dt
-  local frames = b.frames[b.skeleton:CurrentAnimationName(0)] or b.frames.idle
-  local index = math.floor(b.time * FRAMES_PER_SECOND) % #frames + 1
-  b.renderer.sprite = frames[index]
+  if engine.Input.GetKeyDown(engine.KeyCode.E) then PlayerLook.SwapWeapon() end
+  b.control = b.control or b.player:GetComponent(PlayerController)
+  local moving = b.control and (b.control.fsmState == States.WALK or b.control.fsmState == States.Run)
+  b.trailLeft = b.trailLeft - dt
+  if moving and b.trailLeft <= 0 then
+    b.ghost.Duration = TRAIL_SECONDS
+    b.ghost:Play()
+    b.trailLeft = TRAIL_SECONDS
+  end
 end
 
 return PlayerLook
