@@ -215,11 +215,9 @@ void EmojiText::SetVerticesDirty() {
 void EmojiText::OnPopulateMesh(engine::VertexHelper& toFill) {
   minXY = {99999, 99999};
   maxXY = {-99999, -99999};
-  if (!font() || !emojiData) {
-    // No mesh: no link can be clicked either (boxes of an earlier mesh would point at nothing).
-    for (HrefInfo& h : m_HrefInfos) h.boxes.clear();
-    return;
-  }
+  // (Link boxes need no clearing here: every change that rebuilds the mesh
+  // went through SetVerticesDirty, which made the link list afresh.)
+  if (!font() || !emojiData) return;
   if (!EmojiIndex) {
     EnsureIndex();
     // The link indices depend on which tags are emoji.
