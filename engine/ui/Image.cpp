@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -60,6 +61,8 @@ void Image::SetNativeSize() {
   rt->set_anchorMax(rt->anchorMin());
   rt->set_sizeDelta(s->rect().size() / (ppu > 0 ? ppu : 1.0f));
 }
+
+bool Image::IsRaycastLocationValid(Vector2, Camera*) { return true; }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
   vh.Clear();
@@ -129,5 +132,8 @@ TOLVA_REFLECT {
       .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount)
       .Property("fillMethod", &Image::fillMethod, &Image::set_fillMethod)
       .Property("fillOrigin", &Image::fillOrigin, &Image::set_fillOrigin)
-      .Method("SetNativeSize", &Image::SetNativeSize);
+      .Method("SetNativeSize", &Image::SetNativeSize)
+      .Method("IsRaycastLocationValid",
+              [](Image& i, Vector2 sp, Camera* cam) { return i.IsRaycastLocationValid(sp, cam); },
+              {"screenPoint", Arg("eventCamera", Value())});
 }

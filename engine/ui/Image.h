@@ -4,14 +4,15 @@
 // inside the rectangle with preserveAspect); Filled shows the part
 // fillAmount of it, cut from the left (FillMethod Horizontal, fillOrigin 0)
 // or the right (1), the bottom (Vertical, 0) or the top (1); Sliced and
-// Tiled draw as Simple. Without a sprite the image is a plain rectangle of
+// Tiled draw as Simple. Every point of the rectangle takes raycasts
+// (IsRaycastLocationValid, which subclasses may narrow). Without a sprite the image is a plain rectangle of
 // its colour. The sprite's texture is the main texture.
 #include "engine/assets/Sprite.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
 
-class Image : public Graphic {
+class Image : public Graphic, public ICanvasRaycastFilter {
  public:
   enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
   enum class FillMethod { Horizontal = 0, Vertical = 1 };
@@ -33,6 +34,10 @@ class Image : public Graphic {
 
   // Sizes the rectangle to the sprite's pixel size (over the canvas's scale factor).
   void SetNativeSize();
+
+  // The image's own raycast filter (Graphic::Raycast asks it with the other
+  // filters): every point of the rectangle counts; subclasses narrow it.
+  bool IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera) override;
 
   Ref<Texture2D> mainTexture() const override;
 

@@ -98,15 +98,19 @@ void RectTransform::Keeping(F change) {
 }
 
 void RectTransform::set_anchorMin(Vector2 v) {
+  if (v.x == anchorMin_.x && v.y == anchorMin_.y) return;
   Keeping([&] { anchorMin_ = v; });
 }
 void RectTransform::set_anchorMax(Vector2 v) {
+  if (v.x == anchorMax_.x && v.y == anchorMax_.y) return;
   Keeping([&] { anchorMax_ = v; });
 }
 void RectTransform::set_pivot(Vector2 v) {
+  if (v.x == pivot_.x && v.y == pivot_.y) return;
   Keeping([&] { pivot_ = v; });
 }
 void RectTransform::set_sizeDelta(Vector2 v) {
+  if (v.x == sizeDelta_.x && v.y == sizeDelta_.y) return;
   Keeping([&] { sizeDelta_ = v; });
 }
 

@@ -215,6 +215,8 @@ void EmojiText::SetVerticesDirty() {
 void EmojiText::OnPopulateMesh(engine::VertexHelper& toFill) {
   minXY = {99999, 99999};
   maxXY = {-99999, -99999};
+  // (Link boxes need no clearing here: every change that rebuilds the mesh
+  // went through SetVerticesDirty, which made the link list afresh.)
   if (!font() || !emojiData) return;
   if (!EmojiIndex) {
     EnsureIndex();

@@ -6,6 +6,7 @@
 
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/Text.h"
@@ -112,6 +113,28 @@ TEST_F(CanvasTest, GraphicsDrawInHierarchyOrderWithTheirColoursAndGroupAlpha) {
   EXPECT_GT(white, 20);
   EXPECT_GT(green, 20);
   EXPECT_EQ(front->depth(), back->depth() + 1);
+}
+
+TEST_F(CanvasTest, ACameraCanvasFillsTheCamerasViewAndDrawsThroughIt) {
+  Ref<GameObject> camGo = GameObject::Create("Cam");
+  camGo->transform()->set_position({3, 4, -10});
+  auto* cam = camGo->AddComponent<Camera>();
+  cam->set_orthographic(true);
+  cam->set_orthographicSize(2);
+  canvas->set_renderMode(Canvas::RenderMode::ScreenSpaceCamera);
+  canvas->set_worldCamera(cam);
+  canvas->set_planeDistance(5);
+  auto* img = Child("Box", {-60, 40}, {40, 40})->AddComponent<Image>();
+  img->set_color({0, 1, 0, 1});
+  world.Step();
+  Ref<Texture2D> shot = render->CaptureScreen();
+  ASSERT_TRUE(shot);
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  EXPECT_EQ(Color32::From(shot->GetPixel(cx - 60, cy + 40)), Color32(0, 255, 0, 255));
+  EXPECT_NE(Color32::From(shot->GetPixel(cx, cy)), Color32(0, 255, 0, 255));
+  // Its rectangle is still the screen's pixels; its world size is the camera's view.
+  EXPECT_EQ(canvas->GetComponent<RectTransform>()->rect().size(), Vector2(kWidth, kHeight));
+  tolva::test::ExpectNear(canvas->GetComponent<RectTransform>()->GetWorldCorners()[2], Vector3(3 + 2.0f * kWidth / kHeight, 6, -5), 1e-3f);
 }
 
 }  // namespace
