@@ -242,7 +242,10 @@ int PushResults(lua_State* L, const std::vector<Value>& results) {
 
 int PushTypedResults(lua_State* L, LuaClassExport& owner, const engine::TypedCall& c, engine::TypedResult* results,
                      size_t count) {
-  LuaConvert::NeedStack(L, static_cast<int>(count) + 4);
+  // A C function always has LUA_MINSTACK (20) free slots, and typed calls
+  // have at most kMaxResults results (a box takes one more slot while its
+  // metatable is set); object pushes make room themselves.
+  static_assert(LuaTypedCall::kMaxResults + 2 <= LUA_MINSTACK);
   for (size_t i = 0; i < count; ++i)
     if (!LuaTypedCall::PushScalar(L, c.results[i], results[i])) owner.PushTypedValue(L, c.results[i], results[i].v);
   return static_cast<int>(count);
