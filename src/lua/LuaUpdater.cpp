@@ -42,7 +42,10 @@ LuaFrameHook& HookFor(LuaFrameHook& hook, const LuaFunction& fn) {
 void LuaUpdater::Update() {
   if (!luaUpdate) return;
   LuaFrameHook& hook = HookFor(updateHook_, luaUpdate);
-  if (!hook.Call(2, engine::Time::deltaTime(), engine::Time::unscaledDeltaTime()))
+  float dt = 0;
+  float unscaled = 0;
+  engine::Time::DeltaTimes(&dt, &unscaled);
+  if (!hook.Call(2, dt, unscaled))
     ReportHookError("luaUpdate err : ", hook);
 }
 
