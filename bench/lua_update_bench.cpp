@@ -1,13 +1,15 @@
 // Cost of the per-frame call of the scripts' global "Update" through
-// LuaUpdater (handle lookup, two float arguments, protected call with a
-// traceback handler, error check) against a bare lua_pcall of the same
-// function from C. Prints the ratio LuaUpdater / bare; the goal is at most 1.2.
+// LuaUpdater (its frame hook: two number arguments, a protected call with
+// the traceback handler, the error check) against a bare lua_pcall of the
+// same function from C. Prints the ratio LuaUpdater / bare as the median over
+// the repetitions (default 5); the goal is at most 1.1.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <cstdio>
-#include <map>
-#include <string>
+#include <vector>
+
+#include "bench/MedianReporter.h"
 
 #include "engine/scene/GameObject.h"
 #include "engine/world/World.h"
@@ -65,26 +67,16 @@ void BM_UpdateBarePcall(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateBarePcall);
 
-// Collects the per-call times so main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::vector<char*> args = MedianReporter::WithRepetitions(argc, argv);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double updater = reporter.times["BM_UpdateThroughLuaUpdater"];
-  double bare = reporter.times["BM_UpdateBarePcall"];
-  if (updater > 0 && bare > 0)
-    std::printf("LuaUpdater Update / bare pcall: %.2f (goal <= 1.2)\n", updater / bare);
+  std::printf("\n");
+  reporter.PrintRatio("LuaUpdater Update / bare lua_pcall", "BM_UpdateThroughLuaUpdater", "BM_UpdateBarePcall", "<= 1.1");
   benchmark::Shutdown();
   return 0;
 }

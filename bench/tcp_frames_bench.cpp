@@ -3,7 +3,8 @@
 // main thread's UpdateNetwork, a C++ handler), against a minimal baseline
 // that reads the same stream with blocking recv and cuts the same frames in
 // one thread. Prints frames per second for both and the client's share of
-// the baseline (goal: at least 0.5).
+// the baseline, the median over the repetitions (default 5). Goals: at least
+// 0.6 for 64-byte frames, 0.8 for 4,096-byte frames.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "src/net/QxTcpNetwork.h"
 
 namespace {
@@ -106,9 +108,9 @@ void BM_Client(benchmark::State& state) {
     Networks::QxTcpNetwork client(1024, kReceiveBuffer);
     long delivered = 0;
     uint64_t checksum = 0;
-    client.SetReceivePkgHandle([&](const CustomDataStruct::ByteArray& bytes, int, int len) {
+    client.SetReceivePkgHandle([&](const CustomDataStruct::PacketBytes& bytes, int, int len) {
       ++delivered;
-      checksum += static_cast<uint64_t>(len) + (*bytes)[0];
+      checksum += static_cast<uint64_t>(len) + bytes[0];
     });
     client.SetHostPort("127.0.0.1", peer.port());
     std::thread server = peer.Serve(payload, frames);
@@ -172,48 +174,26 @@ void BM_Baseline(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Client)->Arg(64)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Baseline)->Arg(64)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each run's frames per second to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      // With repetitions, the median stands for the run.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      auto it = run.counters.find("frames/s");
-      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second.value;
-    }
-  }
-  void PrintRatios() const {
-    for (const char* arg : {"64", "4096"}) {
-      const double client = Rate(std::string("BM_Client/") + arg + "/");
-      const double base = Rate(std::string("BM_Baseline/") + arg + "/");
-      if (client <= 0 || base <= 0) continue;
-      std::printf("payload %5s bytes: client %.0f frames/s, baseline %.0f frames/s, ratio %.2f (goal >= 0.5)\n", arg,
-                  client, base, client / base);
-    }
-  }
-
- private:
-  double Rate(const std::string& prefix) const {
-    for (const auto& [name, rate] : rates_)
-      if (name.rfind(prefix, 0) == 0) return rate;
-    return 0;
-  }
-  std::map<std::string, double> rates_;
-};
+BENCHMARK(BM_Client)->Arg(64)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Baseline)->Arg(64)->Arg(4096)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  std::vector<char*> args = MedianReporter::WithRepetitions(argc, argv);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  for (const char* arg : {"64", "4096"}) {
+    const double client = reporter.Counter(std::string("BM_Client/") + arg, "frames/s");
+    const double base = reporter.Counter(std::string("BM_Baseline/") + arg, "frames/s");
+    if (client <= 0 || base <= 0) continue;
+    std::printf("payload %5s bytes: client %.0f frames/s, baseline %.0f frames/s, ratio %.2f (goal >= %s; median of %zu runs)\n",
+                arg, client, base, client / base, std::string(arg) == "64" ? "0.6" : "0.8",
+                reporter.Runs(std::string("BM_Client/") + arg));
+  }
   benchmark::Shutdown();
   return 0;
 }

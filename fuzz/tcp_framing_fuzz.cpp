@@ -1,9 +1,10 @@
 // The game server's byte stream is cut into frames by the client's receive
-// thread. Whatever the bytes, whatever the receive buffer's size and however
-// the stream is split into reads, the cutting must yield exactly the frames
-// that a plain sequential reading of the stream finds (up to the first frame
-// that can never fit the buffer), keep the unread rest intact at the front
-// of the buffer, and never step outside it.
+// thread, in place in its receive ring. Whatever the bytes, whatever the
+// receive buffer's size and however the stream is split into reads, the
+// cutting must yield exactly the frames that a plain sequential reading of
+// the stream finds (up to the first frame that can never fit the buffer),
+// keep the unread rest intact, never step outside a buffer, and never
+// overwrite the bytes of a packet not yet delivered (all are kept here).
 //
 // Input: two bytes of receive-buffer size, one byte seeding the read sizes,
 // then the stream.
@@ -14,9 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "src/net/MessageQueue.h"
-#include "src/net/QxTcpNetwork.h"
-#include "src/net/StreamBufferPool.h"
+#include "src/net/Message.h"
+#include "src/net/ReceiveRing.h"
 
 namespace {
 
@@ -44,48 +44,50 @@ std::vector<Expected> ReadSequentially(const uint8_t* data, size_t size, int buf
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using CustomDataStruct::StreamBufferPool;
   if (size < 3) return 0;
   const int bufferSize = 1 + ((data[0] << 8 | data[1]) % 4096);
   uint32_t seed = data[2];
   data += 3;
   size -= 3;
 
-  auto buffer = StreamBufferPool::GetStream(bufferSize, false, true);
-  uint8_t* bytes = buffer->GetBuffer()->data();
-  Networks::MessageQueue queue(10);
-  int fill = 0;
+  Networks::ReceiveRing ring(bufferSize);
+  ring.Begin();
+  std::vector<Networks::Message> got;
   size_t offset = 0;
   while (offset < size) {
+    int room = 0;
+    uint8_t* at = ring.Space(&room);
+    if (room == 0) break;  // the receive thread ends the connection here
+    if (room < 0 || room > bufferSize) std::abort();
     seed = seed * 1103515245u + 12345u;
     size_t chunk = 1 + (seed >> 16) % 1500;
-    chunk = std::min({chunk, size - offset, static_cast<size_t>(bufferSize - fill)});
-    std::memcpy(bytes + fill, data + offset, chunk);
-    fill += static_cast<int>(chunk);
+    chunk = std::min({chunk, size - offset, static_cast<size_t>(room)});
+    std::memcpy(at, data + offset, chunk);
     offset += chunk;
-    Networks::QxTcpNetwork::CutFrames(*buffer, fill, queue);
-    if (fill < 0 || fill > bufferSize) std::abort();
+    ring.Commit(static_cast<int>(chunk), got);
     // What stays buffered is exactly the unread end of what arrived.
-    if (std::memcmp(bytes, data + offset - static_cast<size_t>(fill), static_cast<size_t>(fill)) != 0) std::abort();
-    if (fill == bufferSize) break;  // the receive thread ends the connection here
+    const int buffered = ring.buffered();
+    if (buffered < 0 || buffered > bufferSize) std::abort();
+    if (buffered > 0 &&
+        std::memcmp(ring.bufferedData(), data + offset - static_cast<size_t>(buffered), static_cast<size_t>(buffered)) != 0)
+      std::abort();
   }
 
-  std::vector<Networks::Message> got;
-  queue.MoveTo(got);
   const std::vector<Expected> expected = ReadSequentially(data, size, bufferSize);
   if (got.size() != expected.size()) std::abort();
   for (size_t i = 0; i < got.size(); ++i) {
     const Networks::Message& m = got[i];
     const Expected& e = expected[i];
     if (m.msgId != e.id || m.msgLen != e.len) std::abort();
+    const CustomDataStruct::PacketBytes bytes = m.payload();
     if (e.len == 0) {
-      if (m.bytes) std::abort();
-    } else if (!m.bytes || m.bytes->size() != static_cast<size_t>(e.len) ||
-               std::memcmp(m.bytes->data(), data + e.payloadAt, static_cast<size_t>(e.len)) != 0) {
+      if (bytes) std::abort();
+    } else if (!bytes || bytes.size() != static_cast<size_t>(e.len) ||
+               std::memcmp(bytes.data(), data + e.payloadAt, static_cast<size_t>(e.len)) != 0) {
       std::abort();
     }
-    StreamBufferPool::RecycleBuffer(m.bytes);
   }
-  StreamBufferPool::RecycleStream(buffer);
+  for (Networks::Message& m : got) m.Release();
+  ring.End();
   return 0;
 }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypedCall.h"
 #include "engine/reflect/ValueTraits.h"
 #include "engine/scene/Component.h"
 
@@ -168,7 +169,7 @@ Self SelfArg(Value& self) {
 
 // ---- arguments --------------------------------------------------------------
 template <typename P>
-constexpr bool IsOutParam = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+constexpr bool IsOutParam = IsOutParamT<P>;
 
 template <typename P, bool Out = IsOutParam<P>>
 struct Holder {
@@ -269,6 +270,7 @@ MethodOverload MakeStatic(F fn, ArgList declared, SigBase<R, A...>*) {
   m.result = ResultDesc<R>();
   m.params = Params<A...>(declared);
   m.invoke = [fn](Value&, std::vector<Value>& args) { return Caller<R, A...>::Run(fn, args); };
+  m.typed = MakeTypedCall<void, R, A...>(fn);
   return m;
 }
 
@@ -282,6 +284,7 @@ MethodOverload MakeInstance(F fn, ArgList declared, SigBase<R, Self, A...>*) {
   m.invoke = [fn](Value& self, std::vector<Value>& args) {
     return Caller<R, A...>::Run(fn, args, SelfArg<Self>(self));
   };
+  m.typed = MakeTypedCall<Self, R, A...>(fn);
   return m;
 }
 
@@ -302,6 +305,10 @@ void SetGetter(PropertyInfo& p, G g, std::string what, SigBase<R, Self...>*) {
       RethrowNamed(what, e);
     }
   };
+  if constexpr (sizeof...(Self) == 0)
+    p.typedGet = MakeTypedCall<void, R>(g);
+  else
+    p.typedGet = MakeTypedCall<Self..., R>(g);
 }
 
 template <typename S, typename X, typename... A>
@@ -326,6 +333,13 @@ void SetSetter(PropertyInfo& p, S s, std::string what, SigBase<X, A...>*) {
       RethrowNamed(what, e);
     }
   };
+  if constexpr (sizeof...(A) == 1) {
+    p.typedSet = MakeTypedCall<void, X, A...>(s);
+  } else {
+    p.typedSet = [&]<typename Self, typename V>(SigBase<X, Self, V>*) {
+      return MakeTypedCall<Self, X, V>(s);
+    }(static_cast<SigBase<X, A...>*>(nullptr));
+  }
 }
 
 // The class argument of a by-type lookup (GetComponent(engine.Text)): throws
@@ -438,6 +452,15 @@ class ClassBuilder {
         }
       };
     }
+    using BM = reflect_detail::Bare<M>;
+    if constexpr (reflect_detail::TypedKindOf<BM>::ok) {
+      auto read = [member](C& c) -> BM { return c.*member; };
+      p.typedGet = reflect_detail::MakeTypedCall<C&, BM>(read);
+      if constexpr (!std::is_const_v<M>) {
+        auto write = [member](C& c, const BM& v) { c.*member = v; };
+        p.typedSet = reflect_detail::MakeTypedCall<C&, void, const BM&>(write);
+      }
+    }
     return Add(std::move(p));
   }
   template <typename V>
@@ -455,6 +478,15 @@ class ClassBuilder {
           reflect_detail::RethrowNamed(what, e);
         }
       };
+    }
+    using BV = reflect_detail::Bare<V>;
+    if constexpr (reflect_detail::TypedKindOf<BV>::ok) {
+      auto read = [var]() -> BV { return *var; };
+      p.typedGet = reflect_detail::MakeTypedCall<void, BV>(read);
+      if constexpr (!std::is_const_v<V>) {
+        auto write = [var](const BV& v) { *var = v; };
+        p.typedSet = reflect_detail::MakeTypedCall<void, void, const BV&>(write);
+      }
     }
     return Add(std::move(p));
   }

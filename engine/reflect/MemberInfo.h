@@ -3,6 +3,7 @@
 // methods with their overloads and parameters, constructors, enum members.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "engine/reflect/Value.h"
 
 namespace engine {
+
+// The typed form of a member (TypedCall.h); null where a type has no typed kind.
+struct TypedCall;
 
 struct ParamInfo {
   std::string name;
@@ -33,6 +37,8 @@ struct MethodOverload {
   // argument (the error names the argument by index: use TypeInfo::Call for
   // texts that name the member).
   std::function<Value(Value& self, std::vector<Value>& args)> invoke;
+  // The same callable for callers that read arguments as C++ values (see TypedCall.h).
+  std::shared_ptr<const TypedCall> typed;
 
   // How many arguments a caller passes (out parameters take none).
   size_t MinArgs() const;
@@ -54,6 +60,9 @@ struct PropertyInfo {
   bool isField = false;
   std::function<Value(Value& self)> get;
   std::function<void(Value& self, const Value& value)> set;
+  // Typed forms of get (no argument, one result) and set (one argument).
+  std::shared_ptr<const TypedCall> typedGet;
+  std::shared_ptr<const TypedCall> typedSet;
 };
 
 struct EnumMember {

@@ -275,18 +275,23 @@ std::vector<Value> TypeInfo::Call(const MethodOverload& overload, Value& self, s
   try {
     result = overload.invoke(self, slots);
   } catch (const reflect_detail::ArgumentError& e) {
-    if (e.index >= overload.params.size()) throw ReflectError(std::string(what) + ": receiver: " + e.what());
-    size_t visible = 1;
-    for (size_t i = 0; i < e.index; ++i)
-      if (!overload.params[i].out) ++visible;
-    throw ReflectError(std::string(what) + ": argument " + std::to_string(visible) + " (" +
-                       overload.params[e.index].name + "): " + e.what());
+    throw ReflectError(ArgumentFailure(overload, e.index, e.what(), what));
   }
   std::vector<Value> results;
   if (overload.result.kind != TypeDesc::Kind::Void) results.push_back(std::move(result));
   for (size_t i = 0; i < overload.params.size(); ++i)
     if (overload.params[i].out) results.push_back(std::move(slots[i]));
   return results;
+}
+
+std::string TypeInfo::ArgumentFailure(const MethodOverload& overload, size_t index, std::string_view message,
+                                      std::string_view what) {
+  if (index >= overload.params.size()) return std::string(what) + ": receiver: " + std::string(message);
+  size_t visible = 1;
+  for (size_t i = 0; i < index; ++i)
+    if (!overload.params[i].out) ++visible;
+  return std::string(what) + ": argument " + std::to_string(visible) + " (" + overload.params[index].name +
+         "): " + std::string(message);
 }
 
 std::vector<Value> TypeInfo::InvokeNamed(std::string_view method, Value& self, std::span<const Value> args,

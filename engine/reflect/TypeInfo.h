@@ -89,6 +89,10 @@ class TypeInfo {
   // slots added). `what` names the member in errors ("Transform.SetParent").
   static std::vector<Value> Call(const MethodOverload& overload, Value& self, std::span<const Value> args,
                                  std::string_view what);
+  // The error Call reports for an argument conversion that failed inside
+  // `overload` (`index` is the parameter's slot, or npos for the receiver).
+  static std::string ArgumentFailure(const MethodOverload& overload, size_t index, std::string_view message,
+                                     std::string_view what);
   // The kinds of `args` as "no overload takes (...)" errors list them: "integer, string".
   static std::string ArgTypes(std::span<const Value> args);
 

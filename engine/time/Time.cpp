@@ -36,6 +36,11 @@ float Time::deltaTime() {
 }
 float Time::unscaledTime() { return static_cast<float>(State().unscaledTime); }
 float Time::unscaledDeltaTime() { return static_cast<float>(State().unscaledDeltaTime); }
+void Time::DeltaTimes(float* scaled, float* unscaled) {
+  auto& s = State();
+  *scaled = static_cast<float>(s.inFixedStep ? s.fixedDeltaTime * s.timeScale : s.deltaTime);
+  *unscaled = static_cast<float>(s.unscaledDeltaTime);
+}
 float Time::fixedTime() { return static_cast<float>(State().fixedTime); }
 float Time::fixedDeltaTime() { return static_cast<float>(State().fixedDeltaTime); }
 void Time::SetFixedDeltaTime(float seconds) {

@@ -47,6 +47,8 @@ class Time {
   static float deltaTime();
   static float unscaledTime();
   static float unscaledDeltaTime();
+  // deltaTime and unscaledDeltaTime in one call (the per-frame script hook's arguments).
+  static void DeltaTimes(float* scaled, float* unscaled);
   static float fixedTime();
   static float fixedDeltaTime();
   static void SetFixedDeltaTime(float seconds);

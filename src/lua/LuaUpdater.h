@@ -2,8 +2,10 @@
 // LuaUpdater: calls the scripts' global "Update" (scaled and unscaled time
 // step), "LateUpdate" and "FixedUpdate" (fixed time step) each frame. A
 // missing global is simply not called; an error is logged every frame it
-// happens and leaves the function bound.
+// happens and leaves the function bound. The calls go through frame hooks
+// (LuaFrameHook), made again whenever a handle field is given another function.
 #include "engine/scene/Behaviour.h"
+#include "src/lua/binding/LuaFrameHook.h"
 #include "src/lua/binding/LuaFunction.h"
 
 class LuaEnv;
@@ -23,4 +25,9 @@ class LuaUpdater : public engine::Behaviour {
   void LateUpdate() override;
   void FixedUpdate() override;
   void OnDestroy() override { OnDispose(); }
+
+ private:
+  LuaFrameHook updateHook_;
+  LuaFrameHook lateUpdateHook_;
+  LuaFrameHook fixedUpdateHook_;
 };

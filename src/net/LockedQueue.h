@@ -8,7 +8,7 @@
 // and the lists trade capacities: a steady flow allocates nothing once all
 // have grown.
 //
-// Dispose() pools the queued byte arrays on its first call only; the queue
+// Dispose() gives back the queued byte arrays and packet payloads on its first call only; the queue
 // stays usable afterwards. It takes the buffer pool's array lock while holding
 // mMutex (never the reverse).
 #include <mutex>
@@ -21,9 +21,9 @@
 
 namespace Networks {
 
-// The byte array of a queued item, which Dispose hands back to the pool.
-inline const CustomDataStruct::ByteArray& PooledBytes(const CustomDataStruct::ByteArray& bytes) { return bytes; }
-inline const CustomDataStruct::ByteArray& PooledBytes(const Message& message) { return message.bytes; }
+// Gives back what a discarded item holds: an array to the pool, a packet's payload.
+inline void ReleaseQueued(CustomDataStruct::ByteArray& bytes) { CustomDataStruct::StreamBufferPool::RecycleBuffer(bytes); }
+inline void ReleaseQueued(Message& message) { message.Release(); }
 
 template <typename Item>
 class ILockedQueue {
@@ -78,7 +78,7 @@ class LockedQueue : public Interface {
   void Dispose() override {
     std::lock_guard<std::mutex> lock(mMutex);
     if (disposedValue) return;
-    for (Item& item : mMessageList) CustomDataStruct::StreamBufferPool::RecycleBuffer(PooledBytes(item));
+    for (Item& item : mMessageList) ReleaseQueued(item);
     mMessageList.clear();
     disposedValue = true;
   }

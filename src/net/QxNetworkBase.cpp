@@ -25,19 +25,10 @@ using CustomDataStruct::ByteArray;
 using CustomDataStruct::StreamBuffer;
 using CustomDataStruct::StreamBufferPool;
 
-namespace {
-
-// Reads are sized to bring in about kPacketsPerRead packets, so that a
-// flood of small frames stays within the pool's arrays (at most 501 are kept)
-// instead of allocating, while large frames still come in large reads.
-constexpr size_t kPacketsPerRead = 128;
-constexpr size_t kMinRead = 4096;
-
-}  // namespace
-
 QxNetworkBase::QxNetworkBase(int maxBytesOnceSent, int maxReceiveBuffer)
     : mMaxBytesOnceSent(maxBytesOnceSent),
       mMaxReceiveBuffer(maxReceiveBuffer),
+      mReceiveRing(std::make_unique<ReceiveRing>(maxReceiveBuffer)),
       mReceiveMsgQueue(std::make_unique<MessageQueue>(10)) {
   mConnectCancelFd = MakeWakeFd();
   mReceiveWakeFd = MakeWakeFd();
@@ -150,14 +141,28 @@ void QxNetworkBase::DeliverPackets() {
   try {
     for (const Message& m : mTempMsgList) {
       if (mReceivePkgHandleVersion.load() != version) refresh();  // a handler replaced the handler
-      if (handler) (*handler)(m.bytes, m.msgId, m.msgLen);
+      if (handler) (*handler)(m.payload(), m.msgId, m.msgLen);
     }
   } catch (...) {
     Logger::LogError("Got the fucking exception :" + engine::CurrentExceptionText());
   }
-  for (Message& m : mTempMsgList)
-    if (m.bytes) mRecycleList.push_back(std::move(m.bytes));
-  StreamBufferPool::RecycleBuffers(mRecycleList);
+  // Every payload goes back, delivered or not: one release per run of
+  // packets from the same chunk.
+  ReceiveChunk* run = nullptr;
+  int runLength = 0;
+  for (Message& m : mTempMsgList) {
+    if (m.chunk != run) {
+      if (run) run->Release(runLength);
+      run = m.chunk;
+      runLength = 0;
+    }
+    if (m.chunk) {
+      ++runLength;
+      m.chunk = nullptr;
+    }
+    if (m.bytes) m.Release();
+  }
+  if (run) run->Release(runLength);
   mTempMsgList.clear();
   mDeliveringPackets = false;
 }
@@ -300,22 +305,25 @@ void QxNetworkBase::StopAllThread() {
 }
 
 void QxNetworkBase::ReceiveLoop() {
-  std::shared_ptr<StreamBuffer> buffer;
+  ReceiveRing& ring = *mReceiveRing;
   try {
-    buffer = StreamBufferPool::GetStream(mMaxReceiveBuffer, false, true);
-    uint8_t* data = buffer->GetBuffer()->data();
-    const int size = buffer->size();
-    int fill = 0;
-    size_t readSize = static_cast<size_t>(size);
+    ring.Begin();
     while (mReceiveWork.load()) {
       const int fd = mClientSocket.load();
       if (fd < 0) {
         std::this_thread::sleep_for(kIdleWait);
         continue;
       }
+      int room = 0;
+      uint8_t* at = ring.Space(&room);
+      if (room == 0) {
+        // The buffered bytes fill the whole buffer: a frame longer than it.
+        Logger::LogError("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+        throw std::runtime_error("Receive from sever no enough buff size:" + std::to_string(ring.buffered()));
+      }
       // A blocking receive that StopAllThread can interrupt: read what is
       // there, else wait for data or for the wake-up.
-      const ssize_t n = ::recv(fd, data + fill, std::min(static_cast<size_t>(size - fill), readSize), MSG_DONTWAIT);
+      const ssize_t n = ::recv(fd, at, static_cast<size_t>(room), MSG_DONTWAIT);
       if (n == 0) {
         if (mSocketClosing.load()) throw SocketClosedError("the socket was closed", "Socket");
         throw SocketClosedError("receive from server 0 bytes,closed it", "DisposeEX");
@@ -330,18 +338,8 @@ void QxNetworkBase::ReceiveLoop() {
         mSocketConnected = false;
         RaiseSocketError(err);
       }
-      fill += static_cast<int>(n);
-      const int buffered = fill;
       mFramesCut = 0;
-      DoReceive(*buffer, fill);
-      if (mFramesCut > 0) {
-        const size_t perFrame = static_cast<size_t>(buffered - fill) / static_cast<size_t>(mFramesCut);
-        readSize = std::min(std::max(perFrame * kPacketsPerRead, kMinRead), static_cast<size_t>(size));
-      }
-      if (fill == size) {
-        Logger::LogError("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
-        throw std::runtime_error("Receive from sever no enough buff size:" + std::to_string(fill));
-      }
+      DoReceive(ring, static_cast<int>(n));
     }
   } catch (const SocketClosedError& e) {
     // Closed before the event is posted: a handler of OnClosed sees the client closed.
@@ -351,7 +349,7 @@ void QxNetworkBase::ReceiveLoop() {
     MarkReceiveEnded();
     PostNetworkEvt(Slot::Closed, ESocketError::ERROR_4, engine::CurrentExceptionText());
   }
-  StreamBufferPool::RecycleStream(buffer);
+  ring.End();
   MarkReceiveEnded();
 }
 

@@ -41,10 +41,12 @@
 // without an event of its own (its -5 says it). A client can be connected
 // again any number of times, also after Dispose.
 //
-// Ownership of byte arrays: a payload handed to ReceivePkgHandle comes from
-// StreamBufferPool and goes back (zeroed) as soon as the handler returns, so a
-// handler that keeps bytes copies them. An array given to SendMessage belongs
-// to the client: it goes to the pool once sent or discarded.
+// Ownership of bytes: a payload handed to ReceivePkgHandle is a view of the
+// receive ring (ReceiveRing.h), where the receive thread cut it out of the
+// stream; it is valid until the handler returns, and its bytes are read again
+// by later packets, so a handler that keeps bytes copies them
+// (PacketBytes::Keep). An array given to SendMessage belongs to the client: it
+// goes to the pool once sent or discarded.
 #include <sys/socket.h>
 
 #include <atomic>
@@ -62,7 +64,9 @@
 #include "src/net/ESocketError.h"
 #include "src/net/IMessageQueue.h"
 #include "src/net/Message.h"
+#include "src/net/PacketBytes.h"
 #include "src/net/QxNetworkEvt.h"
+#include "src/net/ReceiveRing.h"
 #include "src/net/SOCKSTAT.h"
 #include "src/net/StreamBuffer.h"
 
@@ -71,7 +75,7 @@ namespace Networks {
 class QxNetworkBase {
  public:
   // One packet: (bytes, msgId, msgLen); bytes is null for the empty packet 20001.
-  using PackageHandle = std::function<void(const CustomDataStruct::ByteArray& bytes, int msgId, int msgLen)>;
+  using PackageHandle = std::function<void(const CustomDataStruct::PacketBytes& bytes, int msgId, int msgLen)>;
 
   QxNetworkBase(int maxBytesOnceSent, int maxReceiveBuffer);
   virtual ~QxNetworkBase();
@@ -112,8 +116,8 @@ class QxNetworkBase {
   virtual void Close();
 
  protected:
-  // Cuts the frames out of the first bufferCurLen bytes (receive thread).
-  virtual void DoReceive(CustomDataStruct::StreamBuffer& receiveStreamBuffer, int& bufferCurLen) = 0;
+  // `bytesRead` more bytes are in the ring: cuts the frames and queues them (receive thread).
+  virtual void DoReceive(ReceiveRing& ring, int bytesRead) = 0;
 
  public:
   virtual void UpdateNetwork();
@@ -165,6 +169,8 @@ class QxNetworkBase {
   std::thread mReceiveThread;
   std::atomic<bool> mReceiveWork{false};
   std::vector<Message> mTempMsgList;
+  // Declared before the queue, so it outlives the packets that point into it.
+  std::unique_ptr<ReceiveRing> mReceiveRing;
   std::unique_ptr<IMessageQueue> mReceiveMsgQueue;
 
   // Socket state: connected as of the last operation, and closing under Close.
@@ -191,7 +197,6 @@ class QxNetworkBase {
   std::shared_ptr<const PackageHandle> mReceivePkgHandle;
   std::atomic<unsigned> mReceivePkgHandleVersion{0};
 
-  std::vector<CustomDataStruct::ByteArray> mRecycleList;  // main thread: payloads going back to the pool
 
   std::mutex mPostedEvtLock;
   std::vector<QxNetworkEvt> mPostedEvtList;  // from worker threads, under mPostedEvtLock

@@ -27,9 +27,6 @@ using CustomDataStruct::StreamBufferPool;
 
 namespace {
 
-constexpr int kHeaderSize = 6;
-constexpr int kEmptyPacketId = 20001;
-
 void RecycleAll(std::vector<ByteArray>& list) {
   for (auto& bytes : list) StreamBufferPool::RecycleBuffer(bytes);
   list.clear();
@@ -187,88 +184,19 @@ bool QxTcpNetwork::SendWhole(int fd, const ByteArray& bytes) {
 
 // ---- framing ------------------------------------------------------------------
 
-void QxTcpNetwork::DoReceive(StreamBuffer& receiveStreamBuffer, int& bufferCurLen) {
+void QxTcpNetwork::DoReceive(ReceiveRing& ring, int bytesRead) {
+  // The receive thread's scratch list: it trades capacities with the queue,
+  // so a steady flow allocates nothing.
+  thread_local std::vector<Message> batch;
   try {
-    mFramesCut = CutFrames(receiveStreamBuffer, bufferCurLen, *mReceiveMsgQueue);
+    mFramesCut = ring.Commit(bytesRead, batch);
+    mReceiveMsgQueue->AddRange(batch);
   } catch (const std::exception& e) {
+    for (Message& m : batch) m.Release();
+    batch.clear();
     // Native code has no stack trace to give, so that part stays empty.
     Logger::LogError("Tcp receive package err : {0}\n {1}", std::string(e.what()), std::string());
   }
-}
-
-int QxTcpNetwork::CutFrames(StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue) {
-  if (bufferCurLen < 0 || bufferCurLen > buffer.size())
-    throw std::invalid_argument("fill level " + std::to_string(bufferCurLen) + " outside a buffer of " +
-                                std::to_string(buffer.size()) + " bytes");
-  buffer.SetPosition(0);
-  if (bufferCurLen < kHeaderSize) return 0;
-  uint8_t* data = buffer.GetBuffer()->data();
-
-  // One read's frames go to the pool and the queue in one lock each. The
-  // scratch lists belong to the receive thread and keep their capacity.
-  struct Frame {
-    int id;
-    int len;
-    int start;
-  };
-  struct Scratch {
-    std::vector<Frame> frames;
-    std::vector<int> lengths;
-    std::vector<ByteArray> arrays;
-    std::vector<Message> batch;
-  };
-  thread_local Scratch scratch;
-  Scratch& s = scratch;
-  auto& frames = s.frames;
-  auto& lengths = s.lengths;
-  auto& arrays = s.arrays;
-  auto& batch = s.batch;
-  frames.clear();
-  lengths.clear();
-  int position = 0;
-  int cut = 0;
-  while (bufferCurLen - position >= kHeaderSize) {
-    const int msgId = data[position] << 8 | data[position + 1];
-    const int msgLen = data[position + 2] << 8 | data[position + 3];
-    const int end = position + kHeaderSize + msgLen;
-    if (end > bufferCurLen) break;
-    if (msgLen > 0) {
-      frames.push_back({msgId, msgLen, position + kHeaderSize});
-      lengths.push_back(msgLen);
-    } else if (msgId == kEmptyPacketId) {
-      frames.push_back({kEmptyPacketId, 0, 0});
-    }
-    position = end;
-    ++cut;
-  }
-  const int consumed = position;
-
-  try {
-    arrays.resize(lengths.size());
-    StreamBufferPool::GetBuffers(lengths.data(), lengths.size(), arrays.data());
-    size_t next = 0;
-    for (const Frame& f : frames) {
-      if (f.len == 0) {
-        batch.emplace_back(f.id, 0, nullptr);
-        continue;
-      }
-      ByteArray& bytes = arrays[next++];
-      std::memcpy(bytes->data(), data + f.start, static_cast<size_t>(f.len));
-      batch.emplace_back(f.id, f.len, std::move(bytes));
-    }
-    queue.AddRange(batch);
-  } catch (...) {
-    // Nothing was queued, so every byte stays buffered for the next attempt.
-    arrays.clear();
-    batch.clear();
-    throw;
-  }
-  arrays.clear();
-  if (consumed > 0) {
-    std::memmove(data, data + consumed, static_cast<size_t>(bufferCurLen - consumed));
-    bufferCurLen -= consumed;
-  }
-  return cut;
 }
 
 }  // namespace Networks

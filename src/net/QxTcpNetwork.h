@@ -7,12 +7,12 @@
 //   offset 2  u16 big-endian  payload length N
 //   offset 4  2 bytes         not interpreted
 //   offset 6  N bytes         payload
-// Received frames are cut out of one pooled receive buffer of
-// maxReceiveBuffer bytes, which must hold the largest frame the server sends
-// (6 + N); a longer frame can never complete and ends the receive thread with
-// -4. A frame with N > 0 becomes a packet with a pooled payload array; a frame
-// with N = 0 becomes a packet with null bytes if its id is 20001 and is
-// skipped otherwise. Outgoing frames are written exactly as given to
+// Received frames are cut in place out of the receive ring's buffers of
+// maxReceiveBuffer bytes (ReceiveRing.h), which must hold the largest frame
+// the server sends (6 + N); a longer frame can never complete and ends the
+// receive thread with -4. A frame with N > 0 becomes a packet whose payload
+// is a view into the ring; a frame with N = 0 becomes a packet with null
+// bytes if its id is 20001 and is skipped otherwise. Outgoing frames are written exactly as given to
 // SendMessage, whole and in call order; the client adds nothing.
 #include <thread>
 #include <vector>
@@ -40,18 +40,10 @@ class QxTcpNetwork : public QxNetworkBase {
   // refused with an error log.
   void SendMessage(CustomDataStruct::ByteArray msgObj) override;
 
-  // The framing step without a connection: cuts every complete frame out of
-  // the first bufferCurLen bytes of `buffer` into `queue`, lowers
-  // bufferCurLen by the bytes consumed and moves the rest to the front.
-  // Fewer than 6 bytes, or an incomplete frame, stay as they are. Returns
-  // the number of frames cut (skipped empty ones included). Fails
-  // (std::invalid_argument) if bufferCurLen is outside the buffer; a failure
-  // queues nothing and leaves the bytes as they were.
-  static int CutFrames(CustomDataStruct::StreamBuffer& buffer, int& bufferCurLen, IMessageQueue& queue);
-
  protected:
   void DoConnect() override;
-  void DoReceive(CustomDataStruct::StreamBuffer& receiveStreamBuffer, int& bufferCurLen) override;
+  // Cuts the frames the ring holds now (ReceiveRing::Commit) and queues them in one go.
+  void DoReceive(ReceiveRing& ring, int bytesRead) override;
 
   std::thread mSendThread;
   std::atomic<bool> mSendWork{false};

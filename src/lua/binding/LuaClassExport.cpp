@@ -22,6 +22,7 @@
 #include "src/lua/binding/LuaClassTable.h"
 #include "src/lua/binding/LuaConvert.h"
 #include "src/lua/binding/LuaErrors.h"
+#include "src/lua/binding/LuaTypedCall.h"
 
 using engine::MethodOverload;
 using engine::PropertyInfo;
@@ -35,6 +36,11 @@ struct LuaClassExport::Method {
   std::string what;  // "Transform.Find", as errors name it
   std::vector<const MethodOverload*> instance;
   std::vector<const MethodOverload*> statics;
+  // The same overloads as the typed path sees them, and the class view the
+  // method was resolved for (a receiver of that view needs no class test).
+  std::vector<LuaTypedCall::Overload> instanceTyped;
+  std::vector<LuaTypedCall::Overload> staticTyped;
+  const LuaClassExport::Slot* slot = nullptr;
 };
 
 // A member as scripts reach it: a property, or a function (a method's
@@ -63,6 +69,15 @@ struct LuaClassExport::Slot {
   std::array<Recent, 32> recent{};
   std::unordered_map<std::string, Member> byText;  // names too long to be interned
   std::deque<Method> methods;                       // stable addresses: closures point at them
+  // The members resolved so far, as one Lua table the metamethods look a key
+  // up in: a method's function, or a property's Member as a light userdata.
+  int members = LUA_NOREF;
+  LuaClassExport* owner = nullptr;
+  // The constructors as the typed path sees them, made on the first call.
+  bool constructorsPrepared = false;
+  std::vector<LuaTypedCall::Overload> constructors;
+  // By argument count: the only constructor taking that many, or -1.
+  std::array<int, LuaTypedCall::kMaxArgs + 1> constructorByCount{};
 };
 
 namespace {
@@ -223,6 +238,77 @@ int PushResults(lua_State* L, const std::vector<Value>& results) {
   return static_cast<int>(results.size());
 }
 
+// ---- the typed path -------------------------------------------------------------
+
+int PushTypedResults(lua_State* L, LuaClassExport& owner, const engine::TypedCall& c, engine::TypedResult* results,
+                     size_t count) {
+  // A C function always has LUA_MINSTACK (20) free slots, and typed calls
+  // have at most kMaxResults results (a box takes one more slot while its
+  // metatable is set); object pushes make room themselves.
+  static_assert(LuaTypedCall::kMaxResults + 2 <= LUA_MINSTACK);
+  for (size_t i = 0; i < count; ++i)
+    if (!LuaTypedCall::PushScalar(L, c.results[i], results[i])) owner.PushTypedValue(L, c.results[i], results[i].v);
+  return static_cast<int>(count);
+}
+
+// Runs overload `o` on the typed path, or `generic` (the generic body of the
+// same call) when the typed path doesn't take these arguments. Nothing has
+// been called when it hands over.
+int RunTyped(lua_State* L, LuaClassExport& owner, const LuaTypedCall::Overload& o, Value* self, bool checked,
+             int first, int count, const std::string& what, LuaErrors::Body generic, bool firstResultOnly) {
+  if (count < 0 || static_cast<size_t>(count) > o.visible.size()) return generic(L);
+  engine::TypedSlot args[LuaTypedCall::kMaxArgs];
+  if (!LuaTypedCall::ReadArgs(L, o, first, count, args)) return generic(L);
+  LuaTypedCall::Results held(o.typed->results.size());
+  engine::TypedResult* results = held.data();
+  bool ok = false;
+  try {
+    ok = o.typed->call(*o.typed, self, checked, args, results);
+  } catch (const engine::reflect_detail::ArgumentError& e) {
+    throw ReflectError(TypeInfo::ArgumentFailure(*o.overload, e.index, e.what(), what));
+  } catch (const std::exception& e) {
+    Rethrow(what, e);
+  }
+  if (!ok) return generic(L);
+  size_t n = o.typed->results.size();
+  if (firstResultOnly) {
+    if (n == 0) {
+      lua_pushnil(L);
+      return 1;
+    }
+    n = 1;
+  }
+  return PushTypedResults(L, owner, *o.typed, results, n);
+}
+
+std::vector<LuaTypedCall::Overload> PrepareAll(const std::vector<const MethodOverload*>& overloads, bool* anyTyped) {
+  std::vector<LuaTypedCall::Overload> out;
+  out.reserve(overloads.size());
+  for (const MethodOverload* o : overloads) {
+    out.push_back(LuaTypedCall::Prepare(*o));
+    if (out.back().typed) *anyTyped = true;
+  }
+  return out;
+}
+
+int MethodCall(lua_State* L);
+
+// A method with at least one typed overload.
+int TypedMethodCall(lua_State* L) {
+  auto* m = static_cast<Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int n = lua_gettop(L);
+  LuaBox* self = n >= 1 ? LuaBox::Get(L, 1) : nullptr;
+  const bool asInstance = !m->instance.empty() && self && (m->statics.empty() || Fits(self->value, m->type));
+  if (!asInstance && m->statics.empty()) return MethodCall(L);
+  const std::vector<LuaTypedCall::Overload>& candidates = asInstance ? m->instanceTyped : m->staticTyped;
+  const int first = asInstance ? 2 : 1;
+  const int count = n - first + 1;
+  const int pick = LuaTypedCall::Select(L, candidates, first, count, false);
+  if (pick < 0 || !candidates[static_cast<size_t>(pick)].typed) return MethodCall(L);
+  return RunTyped(L, *m->slot->owner, candidates[static_cast<size_t>(pick)], asInstance ? &self->value : nullptr,
+                  asInstance && self->view == m->slot, first, count, m->what, &MethodCall, false);
+}
+
 int MethodCall(lua_State* L) {
   auto* m = static_cast<Method*>(lua_touserdata(L, lua_upvalueindex(1)));
   int n = lua_gettop(L);
@@ -267,9 +353,15 @@ Member Resolve(lua_State* L, Slot& s, const std::string& name) {
   instance = blackList.Visible(*s.type, name, std::move(instance));
   statics = blackList.Visible(*s.type, name, std::move(statics));
   if (instance.empty() && statics.empty()) return m;
-  s.methods.push_back(Method{s.type, s.name + "." + name, std::move(instance), std::move(statics)});
-  lua_pushlightuserdata(L, &s.methods.back());
-  lua_pushcclosure(L, &LuaErrors::Function<&MethodCall>, 1);
+  s.methods.push_back(Method{s.type, s.name + "." + name, std::move(instance), std::move(statics), {}, {}, &s});
+  Method& method = s.methods.back();
+  bool anyTyped = false;
+  if (s.owner->typedCalls()) {
+    method.instanceTyped = PrepareAll(method.instance, &anyTyped);
+    method.staticTyped = PrepareAll(method.statics, &anyTyped);
+  }
+  lua_pushlightuserdata(L, &method);
+  lua_pushcclosure(L, anyTyped ? &LuaErrors::Function<&TypedMethodCall> : &LuaErrors::Function<&MethodCall>, 1);
   m.function = luaL_ref(L, LUA_REGISTRYINDEX);
   return m;
 }
@@ -308,6 +400,38 @@ const Member& FindMember(lua_State* L, Slot& s, int key, bool numbersToo = false
   return s.byAddress[k] = m;
 }
 
+// Records a resolved member under the string key at `key` in the slot's
+// member table, so the next lookup of that name is one raw table access.
+void RememberMember(lua_State* L, Slot& s, int key, const Member& m) {
+  if (lua_type(L, key) != LUA_TSTRING || (!m.property && m.function == LUA_NOREF)) return;
+  LuaConvert::NeedStack(L, 4);
+  if (s.members == LUA_NOREF) {
+    lua_newtable(L);
+    s.members = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, s.members);
+  lua_pushvalue(L, key);
+  if (m.property)
+    lua_pushlightuserdata(L, const_cast<Member*>(&m));
+  else
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m.function);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+// The member table lookup of the metamethods: pushes the method function
+// and returns LUA_TFUNCTION, or sets `member` and returns
+// LUA_TLIGHTUSERDATA (nothing pushed), or returns LUA_TNIL (nothing pushed).
+int LookUpMember(lua_State* L, int members, int key, const Member** member) {
+  if (lua_type(L, key) != LUA_TSTRING || lua_type(L, members) != LUA_TTABLE) return LUA_TNIL;
+  lua_pushvalue(L, key);
+  const int t = lua_rawget(L, members);
+  if (t == LUA_TFUNCTION) return t;
+  if (t == LUA_TLIGHTUSERDATA) *member = static_cast<const Member*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return t == LUA_TLIGHTUSERDATA ? t : LUA_TNIL;
+}
+
 // ---- userdata -----------------------------------------------------------
 
 LuaBox& SelfBox(lua_State* L) {
@@ -316,17 +440,17 @@ LuaBox& SelfBox(lua_State* L) {
   return *box;
 }
 
-int BoxIndex(lua_State* L) {
-  LuaBox& box = SelfBox(L);
-  Slot& s = *SlotOfBox(&box);
-  const Member& m = FindMember(L, s, 2, true);
-  if (m.function != LUA_NOREF) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m.function);
-    return 1;
-  }
-  if (!m.property) {
-    lua_pushnil(L);
-    return 1;
+int ReadProperty(lua_State* L, Slot& s, LuaBox& box, const Member& m) {
+  if (const engine::TypedCall* c = s.owner->typedCalls() ? m.property->typedGet.get() : nullptr) {
+    LuaTypedCall::Results held(1);
+    engine::TypedResult* results = held.data();
+    bool ok = false;
+    try {
+      ok = c->results.size() == 1 && c->call(*c, &box.value, SlotOfBox(&box) == &s, nullptr, results);
+    } catch (const std::exception& e) {
+      Rethrow(s.name + "." + m.property->name, e);
+    }
+    if (ok) return PushTypedResults(L, *s.owner, *c, results, 1);
   }
   Value result;
   try {
@@ -338,22 +462,73 @@ int BoxIndex(lua_State* L) {
   return 1;
 }
 
+// Upvalues of the box metamethods: the member table, the slot.
+int BoxIndex(lua_State* L) {
+  LuaBox& box = SelfBox(L);
+  Slot& s = *SlotOfBox(&box);
+  if (lua_touserdata(L, lua_upvalueindex(2)) == &s) {
+    const Member* found = nullptr;
+    const int t = LookUpMember(L, lua_upvalueindex(1), 2, &found);
+    if (t == LUA_TFUNCTION) return 1;
+    if (t == LUA_TLIGHTUSERDATA) return ReadProperty(L, s, box, *found);
+  }
+  const Member& m = FindMember(L, s, 2, true);
+  RememberMember(L, s, 2, m);
+  if (m.function != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m.function);
+    return 1;
+  }
+  if (!m.property) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return ReadProperty(L, s, box, m);
+}
+
+void WriteProperty(lua_State* L, Slot& s, LuaBox& box, const PropertyInfo* p) {
+  if (!p->set) throw ReflectError(s.name + "." + p->name + " is read-only");
+  if (const engine::TypedCall* c = s.owner->typedCalls() ? p->typedSet.get() : nullptr) {
+    engine::TypedSlot value;
+    if (c->args.size() == 1 && LuaTypedCall::ReadValue(L, 3, c->args[0], value)) {
+      LuaTypedCall::Results held(c->results.size());
+      engine::TypedResult* results = held.data();
+      bool ok = false;
+      try {
+        ok = c->results.size() <= LuaTypedCall::kMaxResults &&
+             c->call(*c, &box.value, SlotOfBox(&box) == &s, &value, results);
+      } catch (const std::exception& e) {
+        Rethrow(s.name + "." + p->name, e);
+      }
+      if (ok) return;
+    }
+  }
+  try {
+    // An engine value is passed in place; the setter copies what it keeps.
+    if (LuaBox* arg = LuaBox::Get(L, 3))
+      p->set(box.value, arg->value);
+    else
+      p->set(box.value, LuaConvert::ToValue(L, 3));
+  } catch (const std::exception& e) {
+    Rethrow(s.name + "." + p->name, e);
+  }
+}
+
 int BoxNewIndex(lua_State* L) {
   LuaBox& box = SelfBox(L);
   Slot& s = *SlotOfBox(&box);
-  const Member& m = FindMember(L, s, 2, true);
-  if (m.property) {
-    const PropertyInfo* p = m.property;
-    if (!p->set) throw ReflectError(s.name + "." + p->name + " is read-only");
-    try {
-      // An engine value is passed in place; the setter copies what it keeps.
-      if (LuaBox* arg = LuaBox::Get(L, 3))
-        p->set(box.value, arg->value);
-      else
-        p->set(box.value, LuaConvert::ToValue(L, 3));
-    } catch (const std::exception& e) {
-      Rethrow(s.name + "." + p->name, e);
+  if (lua_touserdata(L, lua_upvalueindex(2)) == &s) {
+    const Member* found = nullptr;
+    const int t = LookUpMember(L, lua_upvalueindex(1), 2, &found);
+    if (t == LUA_TLIGHTUSERDATA) {
+      WriteProperty(L, s, box, found->property);
+      return 0;
     }
+    if (t == LUA_TFUNCTION) lua_pop(L, 1);
+  }
+  const Member& m = FindMember(L, s, 2, true);
+  RememberMember(L, s, 2, m);
+  if (m.property) {
+    WriteProperty(L, s, box, m.property);
     return 0;
   }
   if (m.function != LUA_NOREF) throw ReflectError(s.name + "." + KeyText(L, 2) + " is a method and can't be assigned");
@@ -515,12 +690,30 @@ int ClassIndex(lua_State* L) {
   const Member& m = FindMember(L, s, 2);
   if (m.function != LUA_NOREF) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, m.function);
+    // Kept in the class table itself: the next `Class.Method` is a raw read.
+    // (Assigning to that name shadows the method, as it did before.)
+    if (lua_type(L, 1) == LUA_TTABLE && lua_type(L, 2) == LUA_TSTRING) {
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, -2);
+      lua_rawset(L, 1);
+    }
     return 1;
   }
   // Instance properties aren't reachable from the class table.
   if (!m.property || !m.property->isStatic) {
     lua_pushnil(L);
     return 1;
+  }
+  if (const engine::TypedCall* c = s.owner->typedCalls() ? m.property->typedGet.get() : nullptr) {
+    LuaTypedCall::Results held(1);
+    engine::TypedResult* results = held.data();
+    bool ok = false;
+    try {
+      ok = c->results.size() == 1 && c->call(*c, nullptr, false, nullptr, results);
+    } catch (const std::exception& e) {
+      Rethrow(s.name + "." + m.property->name, e);
+    }
+    if (ok) return PushTypedResults(L, *s.owner, *c, results, 1);
   }
   Value none;
   Value result;
@@ -540,6 +733,21 @@ int ClassNewIndex(lua_State* L) {
     const PropertyInfo* p = m.property;
     if (!p->isStatic) throw ReflectError(s.name + "." + p->name + " is an instance member");
     if (!p->set) throw ReflectError(s.name + "." + p->name + " is read-only");
+    if (const engine::TypedCall* c = s.owner->typedCalls() ? p->typedSet.get() : nullptr) {
+      engine::TypedSlot value;
+      if (c->args.size() == 1 && c->results.size() <= LuaTypedCall::kMaxResults &&
+          LuaTypedCall::ReadValue(L, 3, c->args[0], value)) {
+        LuaTypedCall::Results held(c->results.size());
+        engine::TypedResult* results = held.data();
+        bool ok = false;
+        try {
+          ok = c->call(*c, nullptr, false, &value, results);
+        } catch (const std::exception& e) {
+          Rethrow(s.name + "." + p->name, e);
+        }
+        if (ok) return 0;
+      }
+    }
     Value none;
     try {
       p->set(none, LuaConvert::ToValue(L, 3));
@@ -566,6 +774,38 @@ int ClassCall(lua_State* L) {
   }
   LuaConvert::Push(L, result);
   return 1;
+}
+
+int TypedClassCall(lua_State* L) {
+  Slot& s = SlotOf(L);
+  if (!s.constructorsPrepared) {
+    s.constructorsPrepared = true;
+    bool anyTyped = false;
+    std::vector<const MethodOverload*> all;
+    for (const MethodOverload& c : s.type->constructors()) all.push_back(&c);
+    s.constructors = PrepareAll(all, &anyTyped);
+    if (!anyTyped) s.constructors.clear();
+    for (size_t n = 0; n < s.constructorByCount.size(); ++n) {
+      int only = -1;
+      int fits = 0;
+      for (size_t c = 0; c < s.constructors.size(); ++c)
+        if (n >= s.constructors[c].minArgs && n <= s.constructors[c].maxArgs) {
+          only = static_cast<int>(c);
+          ++fits;
+        }
+      s.constructorByCount[n] = fits == 1 ? only : -1;
+    }
+  }
+  if (s.constructors.empty()) return ClassCall(L);
+  const int count = lua_gettop(L) - 1;
+  // One constructor of that count is the choice (Select's first test).
+  const int pick = count >= 0 && static_cast<size_t>(count) < s.constructorByCount.size() &&
+                           s.constructorByCount[static_cast<size_t>(count)] >= 0
+                       ? s.constructorByCount[static_cast<size_t>(count)]
+                       : LuaTypedCall::Select(L, s.constructors, 2, count, true);
+  if (pick < 0 || !s.constructors[static_cast<size_t>(pick)].typed) return ClassCall(L);
+  return RunTyped(L, *s.owner, s.constructors[static_cast<size_t>(pick)], nullptr, false, 2, count, s.name,
+                  &ClassCall, true);
 }
 
 // nil's __index: `x:IsNull()` works on nil; anything else stays an error.
@@ -606,7 +846,7 @@ void PushClosure(lua_State* L, const Slot& s, lua_CFunction fn) {
 
 }  // namespace
 
-LuaClassExport::LuaClassExport(lua_State* L) {
+LuaClassExport::LuaClassExport(lua_State* L) : typedCalls_(TypedCalls()) {
   valueTypeSlots_.assign(static_cast<size_t>(Kind::Type) + 1, nullptr);
   LuaConvert::NeedStack(L, 12);
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
@@ -643,6 +883,7 @@ LuaClassExport::Slot& LuaClassExport::SlotFor(const TypeInfo* type) {
   if (!slot) {
     slot = std::make_unique<Slot>();
     slot->type = type;
+    slot->owner = this;
     slot->fullName = type ? type->fullName() : std::string("instance");
     slot->name = type ? type->name() : std::string("instance");
   }
@@ -665,7 +906,7 @@ void LuaClassExport::BuildClassTable(lua_State* L, Slot& s) {
     lua_setfield(L, -2, "__index");
     PushClosure(L, s, &LuaErrors::Function<&ClassNewIndex>);
     lua_setfield(L, -2, "__newindex");
-    PushClosure(L, s, &LuaErrors::Function<&ClassCall>);
+    PushClosure(L, s, typedCalls_ ? &LuaErrors::Function<&TypedClassCall> : &LuaErrors::Function<&ClassCall>);
     lua_setfield(L, -2, "__call");
   }
   LuaClassTable::MarkMetatable(L, type);
@@ -678,9 +919,22 @@ void LuaClassExport::BuildClassTable(lua_State* L, Slot& s) {
 void LuaClassExport::BuildBoxMetatable(lua_State* L, Slot& s) {
   LuaConvert::NeedStack(L, 6);
   lua_createtable(L, 0, 12);
-  SetFunction(L, "__index", &LuaErrors::Function<&BoxIndex>);
-  SetFunction(L, "__newindex", &LuaErrors::Function<&BoxNewIndex>);
-  SetFunction(L, "__gc", &LuaBox::Collect);
+  if (s.members == LUA_NOREF) {
+    lua_newtable(L);
+    s.members = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, s.members);
+  lua_pushlightuserdata(L, &s);
+  lua_pushcclosure(L, &LuaErrors::Function<&BoxIndex>, 2);
+  lua_setfield(L, -2, "__index");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, s.members);
+  lua_pushlightuserdata(L, &s);
+  lua_pushcclosure(L, &LuaErrors::Function<&BoxNewIndex>, 2);
+  lua_setfield(L, -2, "__newindex");
+  // A value type's box holds a plain copy with nothing to release: without a
+  // finalizer the collector frees it like any other userdata, which is what
+  // makes creating and dropping vectors cheap.
+  if (!s.type || s.type->kind() != engine::TypeKind::ValueType) SetFunction(L, "__gc", &LuaBox::Collect);
   SetFunction(L, "__eq", &LuaErrors::Function<&BoxEq>);
   SetFunction(L, "__tostring", &LuaErrors::Function<&BoxToString>);
   lua_pushlstring(L, s.fullName.data(), s.fullName.size());
@@ -723,3 +977,36 @@ void LuaClassExport::PushValueBox(lua_State* L, Value value) {
 }
 
 const TypeInfo* LuaClassExport::TypeOfTable(lua_State* L, int index) { return LuaClassTable::TypeOf(L, index); }
+
+template <typename T>
+void LuaClassExport::PushValueOf(lua_State* L, Kind kind, const engine::TypedSlot& v) {
+  Slot*& slot = valueTypeSlots_[static_cast<size_t>(kind)];
+  if (!slot) slot = &SlotFor(engine::TypeRegistry::Get().Find(std::type_index(typeid(T))));
+  if (slot->boxMetatable == LUA_NOREF) BuildBoxMetatable(L, *slot);
+  // The value is made in the box itself: no Value is moved on the way.
+  void* p = lua_newuserdata(L, sizeof(LuaBox));
+  new (p) LuaBox{LuaBox::kTag, static_cast<const LuaBox*>(p), slot, Value(v.Get<T>())};
+  lua_rawgeti(L, LUA_REGISTRYINDEX, slot->boxMetatable);
+  lua_setmetatable(L, -2);
+}
+
+// The caller has made room on the stack (PushTypedResults).
+void LuaClassExport::PushTypedValue(lua_State* L, engine::TypedKind kind, const engine::TypedSlot& v) {
+  using engine::TypedKind;
+  switch (kind) {
+    case TypedKind::Vector2: return PushValueOf<engine::Vector2>(L, Kind::Vector2, v);
+    case TypedKind::Vector3: return PushValueOf<engine::Vector3>(L, Kind::Vector3, v);
+    case TypedKind::Vector4: return PushValueOf<engine::Vector4>(L, Kind::Vector4, v);
+    case TypedKind::Quaternion: return PushValueOf<engine::Quaternion>(L, Kind::Quaternion, v);
+    case TypedKind::Color: return PushValueOf<engine::Color>(L, Kind::Color, v);
+    case TypedKind::Rect: return PushValueOf<engine::Rect>(L, Kind::Rect, v);
+    default: lua_pushnil(L); return;
+  }
+}
+
+namespace {
+bool g_typedCalls = true;
+}  // namespace
+
+bool LuaClassExport::TypedCalls() { return g_typedCalls; }
+void LuaClassExport::SetTypedCalls(bool on) { g_typedCalls = on; }

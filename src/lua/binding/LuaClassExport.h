@@ -31,7 +31,15 @@
 // The class tables are made when the environment is created (cheap: a table
 // and a metatable per type); a type's userdata metatable when its first value
 // crosses; a member is looked up in the description the first time a script
-// names it, then cached by the address of its interned name.
+// names it, then kept in the type's member table: the next lookup of that
+// name is one raw access of a Lua table (interned strings hash once). A
+// method there is a plain C function; a property a light userdata that the
+// type's one __index / __newindex reads and writes. Methods of class tables
+// are kept in the class table itself.
+//
+// Members whose description has a typed form (engine/reflect/TypedCall.h)
+// are called on the typed path (LuaTypedCall); the rest, and any call the
+// typed path doesn't take exactly, go through the generic Value path.
 #include <lua.hpp>
 
 #include <memory>
@@ -39,6 +47,7 @@
 #include <vector>
 
 #include "engine/reflect/TypeInfo.h"
+#include "engine/reflect/TypedCall.h"
 #include "engine/reflect/Value.h"
 #include "src/lua/binding/LuaValuePusher.h"
 
@@ -58,6 +67,17 @@ class LuaClassExport : public LuaValuePusher {
   // The type a class or enum table stands for; null for any other value.
   static const engine::TypeInfo* TypeOfTable(lua_State* L, int index);
 
+  // Pushes a typed result of a value-type kind as a box.
+  void PushTypedValue(lua_State* L, engine::TypedKind kind, const engine::TypedSlot& value);
+
+  // Whether environments made from now on call typed members on their typed
+  // path (on by default). Off, every call takes the generic Value path: tests
+  // and benchmarks compare the two.
+  static bool TypedCalls();
+  static void SetTypedCalls(bool on);
+  // What TypedCalls() was when this environment was made.
+  bool typedCalls() const { return typedCalls_; }
+
   struct Method;
   struct Slot;
 
@@ -66,7 +86,10 @@ class LuaClassExport : public LuaValuePusher {
   void BuildClassTable(lua_State* L, Slot& slot);
   void BuildBoxMetatable(lua_State* L, Slot& slot);
   void PushBox(lua_State* L, engine::Value value, Slot& slot);
+  template <typename T>
+  void PushValueOf(lua_State* L, engine::Value::Kind kind, const engine::TypedSlot& v);
 
+  bool typedCalls_;
   std::unordered_map<const engine::TypeInfo*, std::unique_ptr<Slot>> slots_;
   std::vector<Slot*> valueTypeSlots_;  // by Value::Kind
 };

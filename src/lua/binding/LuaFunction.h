@@ -34,7 +34,8 @@ class LuaFunction {
     return Call(std::span<const engine::Value>(args.begin(), args.size()));
   }
 
-  // Calls for effect: results are dropped unconverted (the per-frame hooks).
+  // Calls for effect: results are dropped unconverted (LuaFrameHook is the
+  // cheaper form for a function called every frame).
   // False with `error` set when the script raised one; a dead handle is
   // skipped and counts as success.
   bool Invoke(std::span<const engine::Value> args, LuaError* error) const;

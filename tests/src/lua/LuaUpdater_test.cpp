@@ -72,6 +72,23 @@ TEST_F(LuaUpdaterTest, ErrorsAreLoggedEveryFrameAndKeepTheBinding) {
   EXPECT_TRUE(updater->luaUpdate);
 }
 
+TEST_F(LuaUpdaterTest, AHandleGivenAnotherFunctionCallsThatOneFromTheNextFrame) {
+  ASSERT_TRUE(env_.DoString("a, b = 0, 0\nfunction Update() a = a + 1 end\nfunction Other(dt) b = b + dt end").ok);
+  LuaUpdater* updater = MakeUpdater();
+  updater->Restart(&env_);
+  world_.StepFrames(1, 0.25);
+  updater->luaUpdate = env_.GetGlobalFunction("Other");
+  world_.StepFrames(2, 0.25);
+  EXPECT_EQ(Global("a"), "1");
+  EXPECT_EQ(Global("b"), "0.5");
+  // A function of a replaced environment is never called into.
+  env_.MarkReplaced();
+  world_.StepFrames(1, 0.25);
+  lua_getglobal(env_.state(), "b");
+  EXPECT_EQ(lua_tonumber(env_.state(), -1), 0.5);
+  lua_pop(env_.state(), 1);
+}
+
 TEST_F(LuaUpdaterTest, DisposeUnbindsEverything) {
   ASSERT_TRUE(env_.DoString("updates = 0\nfunction Update() updates = updates + 1 end").ok);
   LuaUpdater* updater = MakeUpdater();

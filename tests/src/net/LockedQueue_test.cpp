@@ -33,6 +33,7 @@ struct ReceiveQueue {
   using Item = Message;
   static Item Make(int n) { return Message(1000 + n, kLength, Numbered(n)); }
   static int Number(const Item& m) { return (*m.bytes)[0]; }
+  static ByteArray Array(const Item& m) { return m.bytes; }
 };
 
 struct SendQueue {
@@ -40,6 +41,7 @@ struct SendQueue {
   using Item = ByteArray;
   static Item Make(int n) { return Numbered(n); }
   static int Number(const Item& b) { return (*b)[0]; }
+  static ByteArray Array(const Item& b) { return b; }
 };
 
 template <typename Kind>
@@ -92,7 +94,7 @@ TYPED_TEST(LockedQueueTest, FirstDisposePoolsTheArraysLaterOnesKeepTheItems) {
 
   typename TestFixture::Queue fresh(10);
   typename TestFixture::Item first = TypeParam::Make(7);
-  const ByteArray array = Networks::PooledBytes(first);
+  const ByteArray array = TypeParam::Array(first);
   fresh.Add(std::move(first));
   fresh.Add(TypeParam::Make(8));
   const int pooled = StreamBufferPool::bufferCount();

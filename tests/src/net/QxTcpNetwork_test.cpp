@@ -48,6 +48,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using CustomDataStruct::ByteArray;
+using CustomDataStruct::PacketBytes;
 using CustomDataStruct::StreamBufferPool;
 using Networks::QxNetworkBase;
 using Networks::SOCKSTAT;
@@ -98,18 +99,15 @@ class TestClient : public Networks::QxTcpNetwork {
     QxTcpNetwork::OnConnected();
     ++connectsQueued_;
   }
-  void DoReceive(CustomDataStruct::StreamBuffer& buffer, int& bufferCurLen) override {
-    const int before = bufferCurLen;
-    QxTcpNetwork::DoReceive(buffer, bufferCurLen);
-    consumed_ += before - bufferCurLen;
+  void DoReceive(Networks::ReceiveRing& ring, int bytesRead) override {
+    QxTcpNetwork::DoReceive(ring, bytesRead);
     framesCut_ += mFramesCut;
-    bytesRead_ = consumed_ + bufferCurLen;  // what is consumed plus what stays buffered
+    bytesRead_ += bytesRead;  // what is consumed plus what stays buffered
   }
 
  private:
   std::atomic<int> connectsQueued_{0};
   std::atomic<int> framesCut_{0};
-  long consumed_ = 0;  // receive thread only
   std::atomic<long> bytesRead_{0};
 };
 
@@ -139,9 +137,9 @@ class QxTcpNetworkTest : public ::testing::Test {
     client.SetOnClosed([this](QxNetworkBase*, int result, const std::string& msg) {
       Note("OnClosed " + std::to_string(result) + " " + msg);
     });
-    client.SetReceivePkgHandle([this](const ByteArray& bytes, int id, int len) {
+    client.SetReceivePkgHandle([this](const PacketBytes& bytes, int id, int len) {
       Note("packet " + std::to_string(id) + " " + std::to_string(len));
-      packets_.push_back({id, len, bytes == nullptr, bytes ? *bytes : std::vector<uint8_t>{}});
+      packets_.push_back({id, len, bytes == nullptr, bytes.ToVector()});
     });
   }
   void Note(const std::string& call) {
@@ -489,9 +487,9 @@ TEST_F(QxTcpNetworkTest, AFailingHandlerEndsOnlyItsPass) {
   Connect(client, peer);
   LogCapture log;
   int delivered = 0;
-  client.SetReceivePkgHandle([&](const ByteArray& bytes, int, int) {
+  client.SetReceivePkgHandle([&](const PacketBytes& bytes, int, int) {
     ++delivered;
-    if (bytes && (*bytes)[0] == 'x') throw std::runtime_error("boom");
+    if (bytes && bytes[0] == 'x') throw std::runtime_error("boom");
   });
   // Three packets in one batch; the first throws, so the other two aren't delivered.
   const int cut = client.framesCut();
@@ -591,9 +589,9 @@ TEST_F(QxTcpNetworkTest, SteadyStreamAllocatesNothing) {
   }
   long delivered = 0;
   long badPayloads = 0;
-  client.SetReceivePkgHandle([&](const ByteArray& bytes, int id, int len) {
+  client.SetReceivePkgHandle([&](const PacketBytes& bytes, int id, int len) {
     ++delivered;
-    if (!bytes || len != 64 || (*bytes)[63] != static_cast<uint8_t>(id)) ++badPayloads;
+    if (!bytes || len != 64 || bytes[63] != static_cast<uint8_t>(id)) ++badPayloads;
   });
   auto runBursts = [&](int count) {
     for (int b = 0; b < count; ++b) {
@@ -639,6 +637,34 @@ TEST_F(QxTcpNetworkTest, SteadyStreamAllocatesNothing) {
   EXPECT_EQ(g_allocations.load(), 0) << "allocations while 3000 frames passed";
   EXPECT_EQ(badPayloads, 0);
   EXPECT_EQ(delivered, 42 * kBurst);
+}
+
+TEST_F(QxTcpNetworkTest, AHandlerThatKeepsTheBytesStillSeesItsOwnAfterTheBufferTurnsOver) {
+  FramingPeer peer;
+  ASSERT_TRUE(peer.Start());
+  TestClient client(1024, 256);  // a small receive buffer turns over quickly
+  Connect(client, peer);
+  auto payload = [](int id) {
+    std::vector<uint8_t> p(100);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(id * 31 + static_cast<int>(i));
+    return p;
+  };
+  std::vector<std::pair<int, ByteArray>> kept;
+  int delivered = 0;
+  client.SetReceivePkgHandle([&](const PacketBytes& bytes, int id, int) {
+    ++delivered;
+    if (id % 10 == 0) kept.emplace_back(id, bytes.Keep());
+  });
+  constexpr int kFrames = 300;
+  std::vector<uint8_t> stream;
+  for (int id = 0; id < kFrames; ++id) {
+    auto frame = FramingPeer::Frame(static_cast<uint16_t>(id), payload(id));
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  ASSERT_TRUE(peer.Send(stream));
+  ASSERT_TRUE(Pump(client, [&] { return delivered == kFrames; }));
+  ASSERT_EQ(kept.size(), static_cast<size_t>(kFrames / 10));
+  for (const auto& [id, bytes] : kept) EXPECT_EQ(*bytes, payload(id)) << "packet " << id;
 }
 
 // The script view: the client as scripts use it, handlers as Lua functions.
