@@ -33,6 +33,30 @@ void RenderPass::Project(Vector3 world, float& x, float& y, float& depth) const 
   y = static_cast<float>(view_.targetHeight) - up;
 }
 
+Texture2D* RenderPass::GrayOf(Texture2D* texture) {
+  // Copies of textures that are gone go with them.
+  std::erase_if(grayCopies_, [](const auto& entry) { return !entry.second.source; });
+  GrayCopy& copy = grayCopies_[texture];
+  if (!copy.gray || copy.version != texture->version()) {
+    const int w = texture->width(), h = texture->height();
+    if (!copy.gray || copy.gray->width() != w || copy.gray->height() != h)
+      copy.gray = MakeRef<Texture2D>(w, h, texture->name() + " (gray)");
+    const std::vector<uint8_t>& from = texture->pixels();
+    std::vector<uint8_t>& to = copy.gray->pixels();
+    to.resize(from.size());
+    // The same weights the UI's gray-out gives text colours.
+    for (size_t i = 0; i + 3 < from.size(); i += 4) {
+      const float v = from[i] * 0.222f + from[i + 1] * 0.707f + from[i + 2] * 0.071f;
+      const uint8_t g = static_cast<uint8_t>(std::min(255.0f, v + 0.5f));
+      to[i] = to[i + 1] = to[i + 2] = g;
+      to[i + 3] = from[i + 3];
+    }
+    copy.source = Ref<Texture2D>(texture);
+    copy.version = texture->version();
+  }
+  return copy.gray.raw();
+}
+
 Texture2D* RenderPass::Resolve(const Ref<Texture2D>& texture) {
   if (!texture.raw()) return nullptr;
   if (!texture || texture->width() <= 0 || texture->height() <= 0) return errorSign_;
@@ -55,6 +79,21 @@ void RenderPass::Commit(Texture2D* texture, Material* material, SortingKey sorti
         minY <= top + static_cast<float>(vp.height))) {
     vertices_.resize(first);
     return;
+  }
+  // A gray-out material shows black vertices as the texture's grayscale.
+  if (texture && material && material->shader() && material->shader()->graysBlack()) {
+    bool black = true;
+    for (uint32_t i = first; i < first + vertexCount && black; ++i) {
+      const Color32& c = vertices_[i].color;
+      black = c.r == 0 && c.g == 0 && c.b == 0;
+    }
+    if (black) {
+      texture = GrayOf(texture);
+      for (uint32_t i = first; i < first + vertexCount; ++i) {
+        Color32& c = vertices_[i].color;
+        c.r = c.g = c.b = 255;
+      }
+    }
   }
   if (texture && texture != lastKeptTexture_) keep_.emplace_back(texture), lastKeptTexture_ = texture;
   if (material && material != lastKeptMaterial_) keep_.emplace_back(material), lastKeptMaterial_ = material;

@@ -11,6 +11,7 @@
 // viewport, or outside its near and far planes, are left out.
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Quaternion.h"
@@ -97,6 +98,8 @@ class RenderPass {
     uint32_t indexCount;
   };
   Texture2D* Resolve(const Ref<Texture2D>& texture);
+  // The grayscale copy of `texture`, made again when its pixels change.
+  Texture2D* GrayOf(Texture2D* texture);
   // Adds an item over the last `vertexCount` vertices of vertices_ (already
   // in device pixels) unless all of them lie outside the viewport.
   void Commit(Texture2D* texture, Material* material, SortingKey sorting, float depth, uint32_t vertexCount,
@@ -116,6 +119,12 @@ class RenderPass {
   std::vector<Ref<Object>> keep_;
   const Object* lastKeptTexture_ = nullptr;
   const Object* lastKeptMaterial_ = nullptr;
+  struct GrayCopy {
+    Ref<Texture2D> source;
+    uint64_t version = 0;
+    Ref<Texture2D> gray;
+  };
+  std::unordered_map<const Texture2D*, GrayCopy> grayCopies_;
 };
 
 }  // namespace engine

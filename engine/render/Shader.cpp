@@ -13,6 +13,7 @@ struct ShaderLibrary {
     Add("Tolva/Sprite", {"_MainTex", "_Color"});
     Add("Tolva/UI", {"_MainTex", "_Color"});
     Add("Tolva/Unlit", {"_MainTex"});
+    Add(Shader::kGrayShaderName, {"_MainTex", "_Color"});
   }
   Shader* Add(const std::string& name, std::vector<std::string> properties) {
     Ref<Shader>& slot = byName[name];
@@ -37,6 +38,7 @@ ShaderLibrary* CurrentLibrary() {
 Shader::Shader(std::string name, std::vector<std::string> properties)
     : Object(std::move(name)), properties_(std::move(properties)) {
   hasColor_ = HasProperty("_Color");
+  graysBlack_ = this->name() == kGrayShaderName;
 }
 
 bool Shader::HasProperty(std::string_view property) const {

@@ -32,11 +32,15 @@ class Shader : public Object {
   const std::vector<std::string>& properties() const { return properties_; }
   // Whether "_Color" tints what the shader draws (asked once per draw).
   bool hasColor() const { return hasColor_; }
+  // Whether black vertices stand for the texture's grayscale ("Tolva/UIGray").
+  bool graysBlack() const { return graysBlack_; }
+  static constexpr const char* kGrayShaderName = "Tolva/UIGray";
 
  private:
   friend struct ShaderLibrary;
   std::vector<std::string> properties_;
   bool hasColor_ = false;
+  bool graysBlack_ = false;
 };
 
 }  // namespace engine

@@ -16,7 +16,7 @@ float TrackEntry::AnimationTime() const {
 }
 
 TrackEntry* AnimationState::SetAnimation(int track, std::string_view name, bool loop, std::string& error) {
-  const Animation* a = data_->FindAnimation(name);
+  const SkeletonClip* a = data_->FindAnimation(name);
   if (!a) {
     error = Format("Skeleton {0}: no animation \"{1}\"", data_->name(), name);
     return nullptr;
@@ -24,7 +24,7 @@ TrackEntry* AnimationState::SetAnimation(int track, std::string_view name, bool 
   return SetAnimation(track, a, loop);
 }
 
-TrackEntry* AnimationState::SetAnimation(int track, const Animation* animation, bool loop) {
+TrackEntry* AnimationState::SetAnimation(int track, const SkeletonClip* animation, bool loop) {
   auto entry = std::make_shared<TrackEntry>();
   entry->animation = animation;
   entry->loop = loop;
@@ -50,7 +50,7 @@ void AnimationState::SetMix(std::string_view from, std::string_view to, float du
   mixes_[{std::string(from), std::string(to)}] = duration;
 }
 
-float AnimationState::GetMix(const Animation* from, const Animation* to) const {
+float AnimationState::GetMix(const SkeletonClip* from, const SkeletonClip* to) const {
   if (from && to) {
     auto it = mixes_.find({from->name, to->name});
     if (it != mixes_.end()) return it->second;

@@ -19,7 +19,7 @@
 namespace engine {
 
 struct TrackEntry {
-  const Animation* animation = nullptr;
+  const SkeletonClip* animation = nullptr;
   bool loop = false;
   float trackTime = 0;
   float timeScale = 1;
@@ -39,13 +39,13 @@ class AnimationState {
 
   // Starts `name` on `track`; null, with `error` set, if the data has no such animation.
   TrackEntry* SetAnimation(int track, std::string_view name, bool loop, std::string& error);
-  TrackEntry* SetAnimation(int track, const Animation* animation, bool loop);
+  TrackEntry* SetAnimation(int track, const SkeletonClip* animation, bool loop);
   TrackEntry* GetCurrent(int track) const;
   void ClearTrack(int track) { tracks_.erase(track); }
   void ClearTracks() { tracks_.clear(); }
 
   void SetMix(std::string_view from, std::string_view to, float duration);
-  float GetMix(const Animation* from, const Animation* to) const;
+  float GetMix(const SkeletonClip* from, const SkeletonClip* to) const;
   float defaultMix = 0.2f;
   float timeScale = 1;
 

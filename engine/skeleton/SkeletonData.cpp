@@ -148,13 +148,13 @@ void Timeline::MixToSetup(Skeleton& skeleton, float alpha) const {
   }
 }
 
-bool Animation::Keys(const Timeline& t) const {
+bool SkeletonClip::Keys(const Timeline& t) const {
   for (const Timeline& own : timelines)
     if (own.SameTarget(t)) return true;
   return false;
 }
 
-void Animation::Apply(Skeleton& skeleton, float time, bool loop, float alpha) const {
+void SkeletonClip::Apply(Skeleton& skeleton, float time, bool loop, float alpha) const {
   if (loop && duration > 0) {
     time = std::fmod(time, duration);
     if (time < 0) time += duration;
@@ -182,7 +182,7 @@ Skin* SkeletonData::FindSkin(std::string_view name) const {
   return nullptr;
 }
 
-const Animation* SkeletonData::FindAnimation(std::string_view name) const {
+const SkeletonClip* SkeletonData::FindAnimation(std::string_view name) const {
   for (const auto& a : animations)
     if (a->name == name) return a.get();
   return nullptr;

@@ -60,7 +60,9 @@ struct Timeline {
   bool SameTarget(const Timeline& other) const { return type == other.type && target == other.target; }
 };
 
-struct Animation {
+// One animation of a skeleton: its timelines (named apart from the clip
+// component engine::Animation).
+struct SkeletonClip {
   std::string name;
   float duration = 0;
   std::vector<Timeline> timelines;
@@ -77,13 +79,13 @@ class SkeletonData : public Object {
   std::vector<SlotData> slots;
   std::vector<Ref<Skin>> skins;
   Ref<Skin> defaultSkin;
-  std::vector<std::shared_ptr<Animation>> animations;
+  std::vector<std::shared_ptr<SkeletonClip>> animations;
 
   const BoneData* FindBone(std::string_view name) const;
   // -1 if there is no such slot.
   int FindSlotIndex(std::string_view name) const;
   Skin* FindSkin(std::string_view name) const;
-  const Animation* FindAnimation(std::string_view name) const;
+  const SkeletonClip* FindAnimation(std::string_view name) const;
 };
 
 }  // namespace engine

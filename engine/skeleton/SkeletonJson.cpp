@@ -323,7 +323,7 @@ class Reader {
   void ReadAnimations(const Json& anims) {
     Obj(anims, "\"animations\"");
     for (auto it = anims.begin(); it != anims.end(); ++it) {
-      auto anim = std::make_shared<Animation>();
+      auto anim = std::make_shared<SkeletonClip>();
       anim->name = it.key();
       const std::string where = Format("animation \"{0}\"", anim->name);
       const Json& a = Obj(it.value(), where);

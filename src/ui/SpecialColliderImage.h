@@ -12,7 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 
-class SpecialColliderImage : public engine::Image, public engine::ICanvasRaycastFilter {
+class SpecialColliderImage : public engine::Image {
  public:
   std::vector<engine::Vector2> colliderPoints;
 

@@ -106,7 +106,7 @@ TEST(SkeletonJsonTest, ReadsBonesSlotsSkinsAndAnimations) {
   auto* baseGun = dynamic_cast<engine::RegionAttachment*>(data->FindSkin("base")->GetAttachment(1, "gun"));
   ASSERT_TRUE(baseGun);
   EXPECT_EQ(baseGun->region()->name, "gun2");
-  const engine::Animation* walk = data->FindAnimation("walk");
+  const engine::SkeletonClip* walk = data->FindAnimation("walk");
   ASSERT_TRUE(walk);
   EXPECT_FLOAT_EQ(walk->duration, 1);
   EXPECT_EQ(walk->timelines.size(), 2u);

@@ -45,10 +45,28 @@ local function PaintAtlas()
   return atlas
 end
 
+-- The grayed button's face: a blue bar with a lighter top, drawn white-tinted
+-- with the gray-out material, so black (grayed) shows its grayscale.
+local function PaintButtonFace()
+  local face = engine.Texture2D(44, 10)
+  for y = 0, 9 do
+    for x = 0, 43 do
+      local light = y >= 6 and 1.0 or 0.82
+      face:SetPixel(x, y, engine.Color(0.25 * light, 0.55 * light, 0.95 * light, 1))
+    end
+  end
+  face:Apply()
+  return engine.Sprite.Create(face, engine.Rect(0, 0, 44, 10), engine.Vector2(0.5, 0.5))
+end
+
 -- Fills the screen below `root` (an instance of the template).
 function WidgetScreen.Build(root)
   local screen = {root = root}
   local top = "Canvas/TopPanel/"
+
+  local grayButton = root:GetImageComponent(top .. "GrayButton")
+  grayButton.sprite = PaintButtonFace()
+  grayButton.material = engine.Material(engine.Shader.Find("Tolva/UIGray"))
 
   local emoji = root:GetTextComponent(top .. "Emoji")
   local clicked = root:GetTextComponent(top .. "Clicked")
