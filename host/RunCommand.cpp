@@ -7,6 +7,7 @@
 // 1.0.1 on a content server embedded on loopback, both signed with a key made
 // for this run), and the client updates itself from 1.0.0 to 1.0.1.
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -615,6 +616,11 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
 
 int RunRun(const RunArgs& args) {
   if (args.window && args.headless) return Fail("--window and --headless exclude each other");
+  // SDL's software renderer takes and frees scratch memory for every draw;
+  // without headroom at the heap's top each frame grows the heap and hands
+  // it back, faulting in fresh zeroed pages each time (half of a headless
+  // frame's time). The pad is address space; only pages touched stay resident.
+  mallopt(M_TOP_PAD, 64 << 20);
   for (const std::string& text : args.clickAt) {
     Click click;
     if (!ParseClick(text, 1, click))
