@@ -93,7 +93,10 @@ TEST_F(AssetBundleManagerTest, InitializeReadsTheAppFolderThenAssetsLoadByPackag
   EXPECT_EQ(bundle, "ui.assetbundle");
   ASSERT_EQ(manager_->local_res_map.size(), 1u);
   EXPECT_EQ(manager_->local_res_map.Find("ui.assetbundle")->flag, 1);
-  // Neither the manifest bundle nor the path map bundle stays.
+  // Neither the manifest bundle nor the path map bundle stays, once the
+  // manager's own frame step has dropped the finished requests (a start-up
+  // step that waited a frame for its read resumes before that step).
+  world_.Step();
   EXPECT_TRUE(manager_->assetbundlesCaching.empty());
   EXPECT_TRUE(manager_->assetsCaching.empty());
   EXPECT_TRUE(manager_->webRequesting.empty());
