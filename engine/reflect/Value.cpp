@@ -203,4 +203,32 @@ std::string Value::ToString() const {
   }
 }
 
+bool Value::SameAs(const Value& other) const {
+  if (kind() != other.kind()) return false;
+  switch (kind()) {
+    case Kind::Nil:
+      return true;
+    case Kind::Bool:
+      return *GetIf<bool>() == *other.GetIf<bool>();
+    case Kind::Integer:
+      return *GetIf<int64_t>() == *other.GetIf<int64_t>();
+    case Kind::Number:
+      return *GetIf<double>() == *other.GetIf<double>();
+    case Kind::String:
+      return *GetIf<std::string>() == *other.GetIf<std::string>();
+    case Kind::Object:
+      return AsObject().raw() == other.AsObject().raw();
+    case Kind::Vector2:
+      return *GetIf<Vector2>() == *other.GetIf<Vector2>();
+    case Kind::Vector3:
+      return *GetIf<Vector3>() == *other.GetIf<Vector3>();
+    case Kind::List:
+      return &AsList() == &other.AsList();
+    case Kind::Instance:
+      return AsInstance().ptr == other.AsInstance().ptr;
+    default:
+      return false;
+  }
+}
+
 }  // namespace engine

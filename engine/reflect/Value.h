@@ -146,6 +146,9 @@ class Value {
   std::string TypeName() const;
   // Display text, as Debug.Log prints a value.
   std::string ToString() const;
+  // Whether `other` holds the same thing: scalars, strings and 2D/3D vectors
+  // by value, objects, lists and instances by identity; other kinds never.
+  bool SameAs(const Value& other) const;
 
  private:
   std::variant<std::monostate, bool, int64_t, double, std::string, Ref<Object>, Vector2, Vector3, Vector4, Quaternion,

@@ -84,30 +84,6 @@ Value Remap(const Value& v, const std::unordered_map<const Object*, Object*>& ma
   }
 }
 
-// Whether two member values are the same (objects and lists by identity).
-bool ObjectCopySameValue(const Value& a, const Value& b) {
-  using K = Value::Kind;
-  if (a.kind() != b.kind()) return false;
-  switch (a.kind()) {
-    case K::Nil:
-      return true;
-    case K::Bool:
-      return *a.GetIf<bool>() == *b.GetIf<bool>();
-    case K::Integer:
-      return *a.GetIf<int64_t>() == *b.GetIf<int64_t>();
-    case K::Number:
-      return *a.GetIf<double>() == *b.GetIf<double>();
-    case K::String:
-      return *a.GetIf<std::string>() == *b.GetIf<std::string>();
-    case K::Object:
-      return a.AsObject().raw() == b.AsObject().raw();
-    case K::List:
-      return &a.AsList() == &b.AsList();
-    default:
-      return false;
-  }
-}
-
 void CopyMembers(const CopyPair& pair, const std::unordered_map<const Object*, Object*>& map) {
   Value from(Ref<Object>(pair.from));
   Value to(Ref<Object>(pair.to));
@@ -121,7 +97,7 @@ void CopyMembers(const CopyPair& pair, const std::unordered_map<const Object*, O
         // Only what differs: a member derived from one set before it (an
         // image's override sprite reads its sprite) then stays derived.
         Value value = Remap(p.get(from), map);
-        if (!ObjectCopySameValue(value, p.get(to))) p.set(to, value);
+        if (!value.SameAs(p.get(to))) p.set(to, value);
       } catch (const ReflectError&) {
         // A member that can't take its own value back (a write-only or
         // derived one) keeps the new component's value.

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 decoding for text layout. Text comes from scripts, bundles and
+// UTF-8 decoding (for text layout) and encoding. Text comes from scripts, bundles and
 // servers, so malformed bytes are expected: each malformed sequence (a stray
 // continuation byte, a truncated sequence, an overlong form, a surrogate, a
 // value above U+10FFFF) becomes one U+FFFD and decoding goes on with the next
@@ -15,5 +15,7 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // The code point starting at byte `i` (which must be < text.size()); moves `i` past it.
 char32_t NextCodepoint(std::string_view text, size_t& i);
 std::u32string DecodeUtf8(std::string_view text);
+// Appends `c` as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace engine

@@ -8,29 +8,6 @@
 
 namespace engine {
 
-namespace {
-
-// Appends `c` as UTF-8.
-void InputAppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-}  // namespace
-
 std::string InputField::Limit(const std::string& text, int limit) {
   // Malformed bytes are written back as U+FFFD, so the field always holds valid UTF-8.
   std::string out;
@@ -42,7 +19,7 @@ std::string InputField::Limit(const std::string& text, int limit) {
     const size_t w = c >= 0x10000 ? 2 : 1;
     if (limit > 0 && units + w > static_cast<size_t>(limit)) break;
     units += w;
-    InputAppendUtf8(out, c);
+    AppendUtf8(out, c);
   }
   return out;
 }
@@ -87,7 +64,7 @@ void InputField::AppendText(const std::string& typed) {
   while (i < typed.size()) {
     const char32_t c = NextCodepoint(typed, i);
     if (c < 0x20 || c == 0x7F) continue;
-    InputAppendUtf8(add, c);
+    AppendUtf8(add, c);
   }
   if (add.empty()) return;
   Set(text_ + add, true);

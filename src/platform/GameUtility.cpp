@@ -15,6 +15,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/FileIo.h"
+#include "engine/text/Utf8.h"
 #include "src/core/Logger.h"
 
 namespace fs = std::filesystem;
@@ -195,24 +196,6 @@ std::optional<Buffer> ReadOrLog(std::string_view op, const std::string& path) {
   return std::nullopt;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // UTF-16 or UTF-32 text after its byte-order mark, as UTF-8; broken units
 // become U+FFFD.
@@ -236,9 +219,9 @@ std::string WideToUtf8(std::string_view bytes, size_t unit, bool bigEndian) {
         i += unit;
       }
     }
-    AppendUtf8(out, c);
+    engine::AppendUtf8(out, c);
   }
-  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  if (i < bytes.size()) engine::AppendUtf8(out, engine::kReplacementCharacter);
   return out;
 }
 

@@ -9,24 +9,6 @@
 
 namespace {
 
-void AppendUtf8ForLimit(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The weight of one character under a rule.
 int LimitWeight(char32_t c, InputLengthLimit::SplitType rule) {
   const bool pair = c > 0xFFFF;
@@ -63,7 +45,7 @@ std::string InputLengthLimit::CutText(std::string_view text, int limit, int chec
     units += width;
     sum += LimitWeight(c, rule);
     if (sum > limit) break;
-    AppendUtf8ForLimit(out, c);
+    engine::AppendUtf8(out, c);
   }
   return out;
 }
