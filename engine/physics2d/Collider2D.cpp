@@ -41,8 +41,15 @@ void Collider2D::OnDisable() {
 }
 
 void Collider2D::RemoveBody() {
-  if (body_ && physics_) physics_->world().DestroyBody(body_);
+  if (body_ && physics_) {
+    physics_->IndexShapes(nullptr, placedLayer_, castEntries_);
+    physics_->world().DestroyBody(body_);
+  }
   body_ = nullptr;
+}
+
+void Collider2D::IndexShapes() {
+  if (physics_) physics_->IndexShapes(body_, placedLayer_, castEntries_);
 }
 
 void Collider2D::ShapeChanged() {
@@ -61,8 +68,10 @@ void Collider2D::CreateFixtures() {
   // A shape at no finite place has no parts until it gets one.
   if (!std::isfinite(offset_.x) || !std::isfinite(offset_.y) || !std::isfinite(placedScale_.x) ||
       !std::isfinite(placedScale_.y) || !std::isfinite(placedPosition_.x) || !std::isfinite(placedPosition_.y) ||
-      !std::isfinite(placedAngle_))
+      !std::isfinite(placedAngle_)) {
+    IndexShapes();
     return;
+  }
   BuildShapes(placedScale_, [this](const b2Shape& shape) {
     b2FixtureDef def;
     def.shape = &shape;
@@ -73,6 +82,7 @@ void Collider2D::CreateFixtures() {
     def.filter.groupIndex = static_cast<int16>(placedLayer_);
     body_->CreateFixture(&def);
   });
+  IndexShapes();
 }
 
 void Collider2D::Place(Physics2DWorld& physics, bool force) {
@@ -83,7 +93,8 @@ void Collider2D::Place(Physics2DWorld& physics, bool force) {
   const Vector3 s3 = t->lossyScale();
   const Vector2 scale{s3.x, s3.y};
   const int layer = gameObject()->layer();
-  if (layer != placedLayer_ && body_) {
+  const bool layerChanged = layer != placedLayer_;
+  if (layerChanged && body_) {
     for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
       b2Filter filter = f->GetFilterData();
       filter.groupIndex = static_cast<int16>(layer);
@@ -115,6 +126,8 @@ void Collider2D::Place(Physics2DWorld& physics, bool force) {
   if (force || scale.x != placedScale_.x || scale.y != placedScale_.y || (moved && finite != wasFinite)) {
     placedScale_ = scale;
     CreateFixtures();
+  } else if (layerChanged || (moved && finite)) {
+    IndexShapes();
   }
 }
 

@@ -15,7 +15,9 @@
 //
 // Subclasses: BoxCollider2D, PolygonCollider2D, EdgeCollider2D,
 // CircleCollider2D, CapsuleCollider2D.
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Vector2.h"
@@ -61,6 +63,8 @@ class Collider2D : public Behaviour {
 
  private:
   void CreateFixtures();
+  // Puts the shape's parts into the cast tree of its placed layer again.
+  void IndexShapes();
 
   Vector2 offset_;
   bool isTrigger_ = false;
@@ -70,6 +74,7 @@ class Collider2D : public Behaviour {
   float placedAngle_ = 0;
   Vector2 placedScale_{1, 1};
   int placedLayer_ = 0;
+  std::vector<std::pair<int, int32_t>> castEntries_;  // (layer, proxy) in the physics world's cast trees
 };
 
 }  // namespace engine

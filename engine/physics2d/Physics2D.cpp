@@ -5,6 +5,7 @@
 #include <box2d/b2_contact_manager.h>
 #include <box2d/b2_fixture.h>
 
+#include <bit>
 #include <cmath>
 
 #include "engine/core/Format.h"
@@ -24,20 +25,19 @@ bool LayerInMask(int layer, int mask) {
   return layer >= 0 && layer < 32 && ((static_cast<uint32_t>(mask) >> layer) & 1u) != 0;
 }
 
-// Walks the broad phase along the segment: the first fixture the segment
-// starts in wins at once; otherwise the nearest crossing.
+// Walks one layer's cast tree along the segment: the first fixture the
+// segment starts in wins at once; otherwise the nearest crossing. The tree
+// holds only fixtures of a layer in the mask.
 struct SegmentCastVisitor {
-  const b2BroadPhase* broadPhase;
+  const b2DynamicTree* tree;
   b2Vec2 start;
-  int mask;
   b2Fixture* best = nullptr;
   float fraction = 1;
   b2Vec2 normal{0, 0};
 
   float RayCastCallback(const b2RayCastInput& input, int32 proxyId) {
-    auto* proxy = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+    auto* proxy = static_cast<b2FixtureProxy*>(tree->GetUserData(proxyId));
     b2Fixture* f = proxy->fixture;
-    if (!LayerInMask(f->GetFilterData().groupIndex, mask)) return input.maxFraction;
     // The start lies in a shape only if it lies in the shape's box, which is cheaper to ask.
     const b2AABB& box = proxy->aabb;
     const bool startInBox = start.x >= box.lowerBound.x && start.x <= box.upperBound.x &&
@@ -81,8 +81,7 @@ RaycastHit2D Physics2D::Linecast(Vector2 start, Vector2 end, int layerMask) {
     return hit;
   physics->SyncIfNeeded();
   ++physics->casts;
-  const b2BroadPhase& bp = physics->world().GetContactManager().m_broadPhase;
-  SegmentCastVisitor visitor{&bp, b2Vec2(start.x, start.y), layerMask};
+  SegmentCastVisitor visitor{nullptr, b2Vec2(start.x, start.y)};
   b2RayCastInput input;
   input.p1 = b2Vec2(start.x, start.y);
   input.p2 = b2Vec2(end.x, end.y);
@@ -90,8 +89,16 @@ RaycastHit2D Physics2D::Linecast(Vector2 start, Vector2 end, int layerMask) {
   const Vector2 delta = end - start;
   const float length = delta.magnitude();
   if (length > 0) {
-    bp.RayCast(&visitor, input);
+    // Layer by layer, each tree cut short at the nearest hit so far.
+    for (uint32_t layers = physics->castLayers() & static_cast<uint32_t>(layerMask); layers; layers &= layers - 1) {
+      visitor.tree = &physics->castTree(std::countr_zero(layers));
+      visitor.tree->RayCast(&visitor, input);
+      if (!visitor.best) continue;
+      if (visitor.fraction == 0) break;
+      input.maxFraction = visitor.fraction;
+    }
   } else {
+    const b2BroadPhase& bp = physics->world().GetContactManager().m_broadPhase;
     PointQueryVisitor point{&bp, input.p1, layerMask};
     b2AABB box;
     box.lowerBound = box.upperBound = input.p1;

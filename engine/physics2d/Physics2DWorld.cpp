@@ -1,5 +1,8 @@
 #include "engine/physics2d/Physics2DWorld.h"
 
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+
 #include <algorithm>
 
 #include "engine/physics2d/Collider2D.h"
@@ -41,6 +44,27 @@ void Physics2DWorld::SyncIfNeeded() {
 void Physics2DWorld::SyncAll() {
   dirty_ = false;
   for (Collider2D* c : colliders_) c->Place(*this, false);
+}
+
+void Physics2DWorld::IndexShapes(b2Body* body, int layer, std::vector<std::pair<int, int32>>& entries) {
+  for (const auto& [oldLayer, proxy] : entries) {
+    castTrees_[oldLayer].DestroyProxy(proxy);
+    if (--castEntries_[oldLayer] == 0) castLayers_ &= ~(1u << oldLayer);
+  }
+  entries.clear();
+  if (!body || layer < 0 || layer >= 32) return;
+  for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+    const int32 parts = f->GetShape()->GetChildCount();
+    for (int32 i = 0; i < parts; ++i) {
+      // GetAABB hands out the fixture's own broad-phase proxy (its box is the
+      // proxy's first member), which stays put while the fixture lives.
+      const b2AABB& box = f->GetAABB(i);
+      auto* proxy = reinterpret_cast<b2FixtureProxy*>(const_cast<b2AABB*>(&box));
+      entries.emplace_back(layer, castTrees_[layer].CreateProxy(box, proxy));
+      ++castEntries_[layer];
+      castLayers_ |= 1u << layer;
+    }
+  }
 }
 
 bool Physics2DWorld::Ignores(int layer1, int layer2) const {
