@@ -6,8 +6,9 @@
 // reports the first collider along the segment and where it meets it; a
 // segment that starts inside a collider hits that collider at its start
 // (fraction 0, the normal facing back along the segment). A zero-length
-// segment hits only a collider it starts in. Equal fractions go to whichever
-// collider the broad phase gives first.
+// segment hits only a collider it starts in. Between colliders met at the
+// same fraction the order of the cast trees decides (one tree a layer, see
+// Physics2DWorld).
 //
 // The layer collision matrix (IgnoreLayerCollision) decides which layer
 // pairs may touch: Collider2D::IsTouching and OverlapCollider leave out

@@ -128,6 +128,39 @@ TEST_F(Physics2DTest, CollidersFollowTheirObjectsFromTheNextQueryOfAFrameOrStep)
   EXPECT_FALSE(Physics2D::Linecast({0, 0}, {10, 0}));
 }
 
+// Casts look layer by layer: what a collider's layer, shape or life changes
+// must reach the layer it is looked for on, and the nearest hit of all layers wins.
+TEST_F(Physics2DTest, CastsFollowLayerShapeAndLifeChangesAcrossLayers) {
+  auto* box = Add<BoxCollider2D>("Box", {5, 0}, 8);
+  EXPECT_TRUE(Physics2D::Linecast({0, 0}, {10, 0}, 1 << 8));
+  box->gameObject()->set_layer(9);
+  Physics2D::SyncTransforms();
+  EXPECT_FALSE(Physics2D::Linecast({0, 0}, {10, 0}, 1 << 8));
+  EXPECT_EQ(Physics2D::Linecast({0, 0}, {10, 0}, 1 << 9).collider.get(), box);
+  box->gameObject()->set_layer(40);  // no mask sees a layer past 31
+  Physics2D::SyncTransforms();
+  EXPECT_FALSE(Physics2D::Linecast({0, 0}, {10, 0}, Physics2D::AllLayers));
+  box->gameObject()->set_layer(9);
+  Physics2D::SyncTransforms();
+  box->set_size({4, 1});  // a new shape is met at its new side
+  EXPECT_FLOAT_EQ(Physics2D::Linecast({0, 0}, {10, 0}, 1 << 9).point.x, 3);
+  // A crossing on a lower layer loses to a nearer one on a higher layer, and
+  // both lose to a collider on a third layer that the segment starts in.
+  Add<BoxCollider2D>("Lower", {7, 0}, 1);
+  auto* around = Add<BoxCollider2D>("Around", {0, 0}, 12);
+  EXPECT_EQ(Physics2D::Linecast({0, 0}, {10, 0}, (1 << 1) | (1 << 9)).collider.get(), box);
+  RaycastHit2D start = Physics2D::Linecast({0, 0}, {10, 0}, (1 << 1) | (1 << 9) | (1 << 12));
+  EXPECT_EQ(start.collider.get(), around);
+  EXPECT_EQ(start.fraction, 0);
+  box->transform()->set_position({5, 10, 0});  // found at its new place only
+  Physics2D::SyncTransforms();
+  EXPECT_EQ(Physics2D::Linecast({0, 10}, {10, 10}, 1 << 9).collider.get(), box);
+  EXPECT_FALSE(Physics2D::Linecast({0, 0}, {10, 0}, 1 << 9));
+  Object::DestroyImmediate(around->gameObject());
+  Object::DestroyImmediate(box);
+  EXPECT_EQ(Physics2D::Linecast({0, 0}, {10, 0}, Physics2D::AllLayers).collider->name(), "Lower");
+}
+
 TEST_F(Physics2DTest, PointTestsSeeInsidesButNotEdges) {
   auto* circle = Add<CircleCollider2D>("Circle", {0, 0}, 8);
   auto* edge = Add<EdgeCollider2D>("Edge", {0, 0});
