@@ -76,9 +76,16 @@ struct PointQueryVisitor {
 
 RaycastHit2D Physics2D::Linecast(Vector2 start, Vector2 end, int layerMask) {
   RaycastHit2D hit;
+  LinecastInto(hit, start, end, layerMask);
+  return hit;
+}
+
+bool Physics2D::LinecastInto(RaycastHit2D& hit, Vector2 start, Vector2 end, int layerMask) {
   Physics2DWorld* physics = Physics2DWorld::Current();
-  if (!physics || !std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
-    return hit;
+  if (!physics || !std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y)) {
+    hit = RaycastHit2D();
+    return false;
+  }
   physics->SyncIfNeeded();
   ++physics->casts;
   SegmentCastVisitor visitor{nullptr, b2Vec2(start.x, start.y)};
@@ -106,14 +113,18 @@ RaycastHit2D Physics2D::Linecast(Vector2 start, Vector2 end, int layerMask) {
     visitor.best = point.found;
     visitor.fraction = 0;
   }
-  if (!visitor.best) return hit;
-  hit.collider = Ref<Collider2D>(ColliderOfFixture(visitor.best));
+  if (!visitor.best) {
+    hit = RaycastHit2D();
+    return false;
+  }
+  // The same collider as last time keeps its reference: no count changes.
+  if (Collider2D* c = ColliderOfFixture(visitor.best); hit.collider.raw() != c) hit.collider = Ref<Collider2D>(c);
   hit.fraction = visitor.fraction;
   hit.point = start + delta * visitor.fraction;
   hit.distance = length * visitor.fraction;
   hit.normal = visitor.fraction == 0 ? (length > 0 ? -(delta / length) : Vector2())
                                      : Vector2(visitor.normal.x, visitor.normal.y);
-  return hit;
+  return true;
 }
 
 RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance, int layerMask) {

@@ -41,6 +41,10 @@ class Physics2D {
   static constexpr int AllLayers = ~0;
 
   static RaycastHit2D Linecast(Vector2 start, Vector2 end, int layerMask = DefaultRaycastLayers);
+  // Linecast into `hit` (all of it rewritten; true on a hit), for callers
+  // that keep their last hits: meeting the same collider again keeps its
+  // reference as it is instead of taking a new one.
+  static bool LinecastInto(RaycastHit2D& hit, Vector2 start, Vector2 end, int layerMask = DefaultRaycastLayers);
   // A cast from `origin` along `direction` (normalised) for `distance`.
   static RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int layerMask = DefaultRaycastLayers);
   // The first collider (in the broad phase's order) containing `point`; null if none.

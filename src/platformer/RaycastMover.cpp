@@ -10,10 +10,12 @@ const engine::Color kGroundRayColor(1, 0, 0, 1);
 const engine::Color kLeftWallRayColor(0, 0, 1, 1);
 const engine::Color kRightWallRayColor(1, 0.92156863f, 0.015686275f, 1);
 
-engine::RaycastHit2D CastMoverRay(engine::Vector2 from, engine::Vector2 to, int mask, const engine::Color& color,
-                                  bool draw) {
+// Casts into the caller's last hit of this ray, so a ray that meets the same
+// collider step after step leaves its reference alone.
+bool CastMoverRay(engine::RaycastHit2D& hit, engine::Vector2 from, engine::Vector2 to, int mask,
+                  const engine::Color& color, bool draw) {
   if (draw) engine::DebugDraw::DrawLine({from.x, from.y, 0}, {to.x, to.y, 0}, color);
-  return engine::Physics2D::Linecast(from, to, mask);
+  return engine::Physics2D::LinecastInto(hit, from, to, mask);
 }
 }  // namespace
 
@@ -30,8 +32,8 @@ void WallCheck(engine::Vector3& p, float halfWidth, int mask, float margin, bool
                engine::RaycastHit2D& left, engine::RaycastHit2D& right) {
   const bool draw = engine::DebugDraw::enabled();
   const engine::Vector2 from{p.x, p.y};
-  left = CastMoverRay(from, {p.x - halfWidth, p.y}, mask, kLeftWallRayColor, draw);
-  right = CastMoverRay(from, {p.x + halfWidth, p.y}, mask, kRightWallRayColor, draw);
+  CastMoverRay(left, from, {p.x - halfWidth, p.y}, mask, kLeftWallRayColor, draw);
+  CastMoverRay(right, from, {p.x + halfWidth, p.y}, mask, kRightWallRayColor, draw);
   if (left) {
     p.x = left.point.x + halfWidth + margin;
     if (stopAtWall) velocity.x = 0;
@@ -49,8 +51,7 @@ bool GroundCheck(const engine::Vector3& p, float offsetH, float down, int mask, 
   bool any = false;
   for (int i = 0; i < 3; ++i) {
     const float x = p.x + dxs[i];
-    hits[i] = CastMoverRay({x, p.y + offsetH}, {x, p.y - down}, mask, kGroundRayColor, draw);
-    if (!hits[i]) continue;
+    if (!CastMoverRay(hits[i], {x, p.y + offsetH}, {x, p.y - down}, mask, kGroundRayColor, draw)) continue;
     if (!any || hits[i].point.y > highestY) highestY = hits[i].point.y;
     any = true;
   }

@@ -161,6 +161,30 @@ TEST_F(Physics2DTest, CastsFollowLayerShapeAndLifeChangesAcrossLayers) {
   EXPECT_EQ(Physics2D::Linecast({0, 0}, {10, 0}, Physics2D::AllLayers).collider->name(), "Lower");
 }
 
+// A kept hit cast into again is rewritten whole: another collider, the same
+// one elsewhere, or a miss that leaves it empty.
+TEST_F(Physics2DTest, LinecastIntoRewritesTheWholeHit) {
+  auto* near = Add<BoxCollider2D>("Near", {3, 0});
+  auto* far = Add<BoxCollider2D>("Far", {8, 0});
+  RaycastHit2D hit;
+  ASSERT_TRUE(Physics2D::LinecastInto(hit, {0, 0}, {10, 0}));
+  EXPECT_EQ(hit.collider.get(), near);
+  ASSERT_TRUE(Physics2D::LinecastInto(hit, {10, 0}, {0, 0}));
+  EXPECT_EQ(hit.collider.get(), far);
+  EXPECT_FLOAT_EQ(hit.point.x, 8.5f);
+  ASSERT_TRUE(Physics2D::LinecastInto(hit, {10, 0.25f}, {0, 0.25f}));
+  EXPECT_EQ(hit.collider.get(), far);
+  EXPECT_FLOAT_EQ(hit.point.y, 0.25f);
+  EXPECT_FLOAT_EQ(hit.distance, 1.5f);
+  EXPECT_FALSE(Physics2D::LinecastInto(hit, {0, 5}, {10, 5}));
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(hit.point.x, 0);
+  EXPECT_EQ(hit.distance, 0);
+  ASSERT_TRUE(Physics2D::LinecastInto(hit, {0, 0}, {10, 0}));
+  EXPECT_FALSE(Physics2D::LinecastInto(hit, {0, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}));
+  EXPECT_FALSE(hit);
+}
+
 TEST_F(Physics2DTest, PointTestsSeeInsidesButNotEdges) {
   auto* circle = Add<CircleCollider2D>("Circle", {0, 0}, 8);
   auto* edge = Add<EdgeCollider2D>("Edge", {0, 0});
