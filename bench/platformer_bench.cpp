@@ -2,16 +2,18 @@
 // second: the time of one physics step of the kit (MonsterController on the
 // engine's 2D physics), per monster, against a bare Box2D loop issuing the
 // same five line casts per monster against the same shapes. Prints the ratio
-// (goal <= 1.3) and the line casts per step.
+// (goal <= 1.3; medians over repetitions, default 5) and the line casts per
+// step.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "bench/SummaryReporter.h"
+#include "bench/MedianReporter.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/LayerMask.h"
 #include "engine/physics2d/Physics2D.h"
@@ -183,19 +185,26 @@ BENCHMARK(BM_KitCastsOnly)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  // Medians over repetitions run in shuffled order, so a burst of other work
+  // on the machine weighs on the kit and the bare loop alike.
+  std::vector<char*> args = MedianReporter::WithRepetitions(argc, argv);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool ordered = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0) ordered = true;
+  if (!ordered) args.push_back(interleave);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto& s = reporter.seconds;
-  if (s.count("BM_KitMonsterStep") && s.count("BM_BareBox2dCasts")) {
-    std::printf("physics step per monster: kit %.3f us, bare Box2D %.3f us\n", s["BM_KitMonsterStep"] * 1e6 / kMonsters,
-                s["BM_BareBox2dCasts"] * 1e6 / kMonsters);
-    std::printf("kit step / bare Box2D casts: %.3f (goal <= 1.3)\n", s["BM_KitMonsterStep"] / s["BM_BareBox2dCasts"]);
-  }
-  if (s.count("BM_KitCastsOnly") && s.count("BM_BareBox2dCasts"))
-    std::printf("the kit's casts alone / bare Box2D casts: %.3f\n", s["BM_KitCastsOnly"] / s["BM_BareBox2dCasts"]);
+  // Times come in the benchmarks' unit, microseconds per step.
+  const double kit = reporter.Time("BM_KitMonsterStep"), bare = reporter.Time("BM_BareBox2dCasts");
+  if (kit > 0 && bare > 0)
+    std::printf("physics step per monster: kit %.3f us, bare Box2D %.3f us\n", kit / kMonsters, bare / kMonsters);
+  reporter.PrintRatio("kit step / bare Box2D casts", "BM_KitMonsterStep", "BM_BareBox2dCasts", "<= 1.3");
+  reporter.PrintRatio("the kit's casts alone / bare Box2D casts", "BM_KitCastsOnly", "BM_BareBox2dCasts", "none");
   std::printf("line casts per step: %lld (%d monsters)\n", g_castsPerStep, kMonsters);
   g_kit.reset();
   g_bare.reset();
