@@ -203,6 +203,8 @@ class Presentation {
     else if (window)
       TerminalConsole::WriteLine("No window could be opened: drawing in memory only");
     engine::AudioOutputSettings audio;
+    // The launch goes on while the sound device opens.
+    audio.openInBackground = true;
     if (!args_.audioWav.empty()) {
       audio.sink = engine::AudioOutputSettings::Sink::File;
       audio.filePath = args_.audioWav;
