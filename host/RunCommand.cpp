@@ -616,6 +616,8 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
         status = engine::Application::exitCode();
       }
       signals.Stop();
+      // The process ends after this run: the sound device isn't waited for.
+      world.audio().CloseForExit();
       std::string recordError;
       if (!InputRecording::Finish(recordError)) error = recordError;
       TerminalConsole::Shutdown();

@@ -498,6 +498,15 @@ bool AudioMixer::Open(const AudioOutputSettings& settings) {
 }
 
 void AudioMixer::Close() { impl_->Close(); }
+
+void AudioMixer::CloseForExit() {
+  impl_->SettlePending(true);
+  if (impl_->device != 0) {
+    SDL_PauseAudioDevice(impl_->device, 1);  // under the device's lock: no callback runs past this
+    impl_->device = 0;
+  }
+  impl_->Close();
+}
 bool AudioMixer::isOpen() const { return impl_->open; }
 AudioOutputSettings::Sink AudioMixer::sink() const { return impl_->sink; }
 int AudioMixer::sampleRate() const { return impl_->rate; }

@@ -77,6 +77,11 @@ class AudioMixer {
   bool Open(const AudioOutputSettings& settings);
   // Stops mixing and closes the output (the File sink's WAV is finished).
   void Close();
+  // Close for a process about to end: a device is paused (no callback
+  // reaches the mixer after this returns) but left open, since closing it
+  // waits out two buffers of playback while SDL lets the sound drain; the
+  // process's end releases it. Everything else closes as Close does.
+  void CloseForExit();
   bool isOpen() const;
   // The output in use (Null while closed).
   AudioOutputSettings::Sink sink() const;

@@ -184,5 +184,31 @@ TEST(AudioDevice, AWorldEndingDuringABackgroundOpenClosesTheDevice) {
   unsetenv("SDL_AUDIODRIVER");
 }
 
+// Closing for the process's end leaves the device open but paused: nothing
+// reaches the mixer after it returns (the test then closes SDL's sound).
+TEST(AudioDevice, CloseForExitPausesTheDeviceAndStopsMixing) {
+  tolva::test::TempDir dir("tolva-audio-device");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", dir.Path("device.raw").c_str(), 1);
+  {
+    World world;
+    AudioOutputSettings settings;
+    settings.sink = AudioOutputSettings::Sink::Device;
+    settings.bufferFrames = 512;
+    ASSERT_TRUE(world.audio().Open(settings));
+    ASSERT_TRUE(StepWhileWaiting(world, [&] { return world.audio().framesMixed() > 0; }));
+    world.audio().CloseForExit();
+    EXPECT_FALSE(world.audio().isOpen());
+    const int64_t mixed = world.audio().framesMixed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few buffers' time
+    EXPECT_EQ(world.audio().framesMixed(), mixed);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // still open, as the process's end would find it
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 }  // namespace engine
