@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +204,8 @@ class Presentation {
     else if (window)
       TerminalConsole::WriteLine("No window could be opened: drawing in memory only");
     engine::AudioOutputSettings audio;
+    // The launch goes on while the sound device opens.
+    audio.openInBackground = true;
     if (!args_.audioWav.empty()) {
       audio.sink = engine::AudioOutputSettings::Sink::File;
       audio.filePath = args_.audioWav;
@@ -210,7 +213,12 @@ class Presentation {
     world.audio().Open(audio);
     // The frame's drawing as the render system does it, with the hooks
     // between drawing and presenting (where the frame is complete).
-    world.SetPresentation([rs] { rs->RenderFrame(); },
+    // The frame that asks to quit is never shown, so it isn't drawn either
+    // (unless its screenshot is due): drawing it was most of the time the
+    // program took to end.
+    world.SetPresentation([this, rs, &world] {
+                            if (!engine::Application::quitRequested() || ScreenshotDue(world)) rs->RenderFrame();
+                          },
                           [this, rs, &world] {
                             AtFrameEnd(world, *rs);
                             rs->Present();
@@ -221,11 +229,19 @@ class Presentation {
   const std::string& error() const { return error_; }
 
  private:
+  // The frame --at-frame counts: a replay's frames are the level's.
+  long long CountedFrame(engine::World& world) const {
+    return args_.input.empty()       ? world.time().frameCount
+           : InputRecording::begun() ? InputRecording::levelFrame()
+                                     : -1;
+  }
+
+  bool ScreenshotDue(engine::World& world) const {
+    return !args_.screenshot.empty() && CountedFrame(world) == args_.atFrame;
+  }
+
   void AtFrameEnd(engine::World& world, engine::RenderSystem& rs) {
-    // A replay's frames are the level's: --at-frame counts them too.
-    const long long frame = args_.input.empty()       ? world.time().frameCount
-                            : InputRecording::begun() ? InputRecording::levelFrame()
-                                                      : -1;
+    const long long frame = CountedFrame(world);
     InputRecording::AfterFrame(world);
     // One press at a time, released a frame later as a finger would; a click
     // due while another is down waits for the frame after its release.
@@ -600,6 +616,8 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
         status = engine::Application::exitCode();
       }
       signals.Stop();
+      // The process ends after this run: the sound device isn't waited for.
+      world.audio().CloseForExit();
       std::string recordError;
       if (!InputRecording::Finish(recordError)) error = recordError;
       TerminalConsole::Shutdown();
@@ -614,6 +632,24 @@ int RunApp(const fs::path& app, const fs::path& data, const std::string& server,
   return status;
 }
 
+// The heap as it stands plus its pad (grown now, at once) in huge pages
+// where the system allows it: the run's heap then faults in a few dozen
+// pages instead of some ten thousand, and ending the process frees them in
+// a millisecond instead of eight. A hint only: without it nothing changes.
+void UseHugePagesForHeap() {
+  const long page = sysconf(_SC_PAGESIZE);
+  const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (page <= 0 || before == static_cast<uintptr_t>(-1)) return;
+  // Blocks below the size malloc maps by themselves, until the heap grows.
+  std::vector<void*> blocks;
+  while (blocks.size() < 64 && reinterpret_cast<uintptr_t>(sbrk(0)) == before) blocks.push_back(std::malloc(64 << 10));
+  for (void* block : blocks) std::free(block);
+  constexpr uintptr_t kHuge = 2 << 20;
+  const uintptr_t start = (before + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(static_cast<uintptr_t>(page) - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 int RunRun(const RunArgs& args) {
   if (args.window && args.headless) return Fail("--window and --headless exclude each other");
   // SDL's software renderer takes and frees scratch memory for every draw;
@@ -621,6 +657,7 @@ int RunRun(const RunArgs& args) {
   // it back, faulting in fresh zeroed pages each time (half of a headless
   // frame's time). The pad is address space; only pages touched stay resident.
   mallopt(M_TOP_PAD, 64 << 20);
+  UseHugePagesForHeap();
   for (const std::string& text : args.clickAt) {
     Click click;
     if (!ParseClick(text, 1, click))

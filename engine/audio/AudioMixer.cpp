@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -291,10 +292,14 @@ struct AudioMixer::Impl {
 
   // ---- outputs ----
 
-  bool OpenDevice(const AudioOutputSettings& s, std::string& why) {
+  // Initialises SDL's sound and opens the device, paused (its callback
+  // doesn't run until unpaused); on failure `why` is SDL's reason and SDL's
+  // sound is shut down again. Touches nothing of the mixer's state, so a
+  // helper thread may run it.
+  static SDL_AudioDeviceID TryOpenDevice(const AudioOutputSettings& s, Impl* user, int& gotRate, std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
-      return false;
+      return 0;
     }
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -303,19 +308,101 @@ struct AudioMixer::Impl {
     want.channels = kChannels;
     want.samples = static_cast<Uint16>(std::clamp(s.bufferFrames, 64, 16384));
     want.callback = &Impl::DeviceCallback;
-    want.userdata = this;
-    device = SDL_OpenAudioDevice(s.deviceName.empty() ? nullptr : s.deviceName.c_str(), 0, &want, &have,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device == 0) {
+    want.userdata = user;
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(s.deviceName.empty() ? nullptr : s.deviceName.c_str(), 0,
+                                                         &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (opened == 0) {
       why = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
+      return 0;
     }
-    rate = have.freq;
+    gotRate = have.freq;
+    return opened;
+  }
+
+  void UseDevice(SDL_AudioDeviceID opened, int gotRate) {
+    device = opened;
+    rate = gotRate;
     sink = AudioOutputSettings::Sink::Device;
     open = true;
     SDL_PauseAudioDevice(device, 0);
+  }
+
+  bool OpenDevice(const AudioOutputSettings& s, std::string& why) {
+    int gotRate = 0;
+    const SDL_AudioDeviceID opened = TryOpenDevice(s, this, gotRate, why);
+    if (opened == 0) return false;
+    UseDevice(opened, gotRate);
     return true;
+  }
+
+  // The outcome of a device that didn't open, as Open reports it.
+  void DeviceFailed(const AudioOutputSettings& s, const std::string& why) {
+    if (s.sink == AudioOutputSettings::Sink::Auto) {
+      Debug::LogWarning(Format("Audio: no sound device ({0}); sound is mixed to nothing", why));
+      OpenNull(s.sampleRate);
+    } else {
+      Debug::LogError(Format("Audio: can't open a sound device: {0}", why));
+    }
+  }
+
+  // ---- a device opening on a helper thread ----
+
+  // Probing the system's sound can take long (with no sound system at all,
+  // giving up waits out a tenth of a second in SDL's ALSA hot-plug thread),
+  // so the caller doesn't wait for it. Meanwhile the main thread holds SDL's
+  // event subsystem: SDL's init and quit of the sound then only count it up
+  // and down and never start or stop it under the frame's event pumping.
+  struct PendingOpen {
+    AudioOutputSettings settings;
+    std::thread thread;
+    std::atomic<bool> decided{false};  // the fields below are set
+    std::atomic<bool> finished{false};  // the thread is done with SDL
+    SDL_AudioDeviceID opened = 0;
+    int gotRate = 0;
+    std::string why;
+    bool applied = false;  // main side: the outcome is in use
+  };
+  std::unique_ptr<PendingOpen> pending;
+
+  bool OpenDeviceInBackground(const AudioOutputSettings& s) {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+    pending = std::make_unique<PendingOpen>();
+    pending->settings = s;
+    PendingOpen* p = pending.get();
+    p->thread = std::thread([p, this] {
+      // A count of SDL's sound of the helper's own, let go only after the
+      // outcome is handed over: after a failure that last count is the slow
+      // shutdown, which then no longer holds anyone up.
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        p->why = SDL_GetError();
+        p->decided.store(true, std::memory_order_release);
+        p->finished.store(true, std::memory_order_release);
+        return;
+      }
+      p->opened = TryOpenDevice(p->settings, this, p->gotRate, p->why);
+      p->decided.store(true, std::memory_order_release);
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);  // an open device keeps the count it took
+      p->finished.store(true, std::memory_order_release);
+    });
+    return true;
+  }
+
+  // Main side: puts a decided outcome to use and, once the helper is done
+  // with SDL, joins it and lets go of the event subsystem. `wait`: waits
+  // for both.
+  void SettlePending(bool wait) {
+    if (!pending) return;
+    if (wait && pending->thread.joinable()) pending->thread.join();
+    if (!pending->applied && pending->decided.load(std::memory_order_acquire)) {
+      pending->applied = true;
+      if (pending->opened != 0) UseDevice(pending->opened, pending->gotRate);
+      else DeviceFailed(pending->settings, pending->why);
+    }
+    if (!pending->finished.load(std::memory_order_acquire)) return;
+    if (pending->thread.joinable()) pending->thread.join();
+    pending.reset();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }
 
   bool OpenFile(const AudioOutputSettings& s) {
@@ -348,6 +435,7 @@ struct AudioMixer::Impl {
   }
 
   void Close() {
+    SettlePending(true);
     if (device != 0) {
       // Returns once the callback has finished; nothing mixes after this.
       SDL_CloseAudioDevice(device);
@@ -398,14 +486,11 @@ bool AudioMixer::Open(const AudioOutputSettings& settings) {
   std::string why;
   switch (settings.sink) {
     case Sink::Device:
-      if (impl_->OpenDevice(settings, why)) return true;
-      Debug::LogError(Format("Audio: can't open a sound device: {0}", why));
-      return false;
     case Sink::Auto:
+      if (settings.openInBackground && impl_->OpenDeviceInBackground(settings)) return true;
       if (impl_->OpenDevice(settings, why)) return true;
-      Debug::LogWarning(Format("Audio: no sound device ({0}); sound is mixed to nothing", why));
-      impl_->OpenNull(settings.sampleRate);
-      return true;
+      impl_->DeviceFailed(settings, why);
+      return settings.sink == Sink::Auto;
     case Sink::File: return impl_->OpenFile(settings);
     case Sink::Null: impl_->OpenNull(settings.sampleRate); return true;
   }
@@ -413,11 +498,21 @@ bool AudioMixer::Open(const AudioOutputSettings& settings) {
 }
 
 void AudioMixer::Close() { impl_->Close(); }
+
+void AudioMixer::CloseForExit() {
+  impl_->SettlePending(true);
+  if (impl_->device != 0) {
+    SDL_PauseAudioDevice(impl_->device, 1);  // under the device's lock: no callback runs past this
+    impl_->device = 0;
+  }
+  impl_->Close();
+}
 bool AudioMixer::isOpen() const { return impl_->open; }
 AudioOutputSettings::Sink AudioMixer::sink() const { return impl_->sink; }
 int AudioMixer::sampleRate() const { return impl_->rate; }
 
 void AudioMixer::EndFrame() {
+  impl_->SettlePending(false);
   if (!impl_->open) return;
   const double dt = impl_->world.time().unscaledDeltaTime;
   const bool pulls = impl_->pulls();

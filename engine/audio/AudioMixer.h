@@ -53,6 +53,13 @@ struct AudioOutputSettings {
   std::string filePath;
   // The device to open; empty for the system's default.
   std::string deviceName;
+  // Auto and Device: Open returns at once and the device opens on a helper
+  // thread (probing the system's sound can take a tenth of a second, more
+  // with no sound system at all). Nothing is mixed until it is open; the
+  // sources then play from where their clocks are. The outcome (and its
+  // line) comes at the end of the frame in which it is known; Close waits
+  // for an open still on its way.
+  bool openInBackground = false;
 };
 
 class AudioMixer {
@@ -65,10 +72,16 @@ class AudioMixer {
   AudioMixer& operator=(const AudioMixer&) = delete;
 
   // Closes any open output, then opens the one asked for. False, with one
-  // line, if it can't be opened (Auto always opens).
+  // line, if it can't be opened (Auto always opens; so does a device opened
+  // in the background, whose failure is reported when it is known).
   bool Open(const AudioOutputSettings& settings);
   // Stops mixing and closes the output (the File sink's WAV is finished).
   void Close();
+  // Close for a process about to end: a device is paused (no callback
+  // reaches the mixer after this returns) but left open, since closing it
+  // waits out two buffers of playback while SDL lets the sound drain; the
+  // process's end releases it. Everything else closes as Close does.
+  void CloseForExit();
   bool isOpen() const;
   // The output in use (Null while closed).
   AudioOutputSettings::Sink sink() const;

@@ -247,7 +247,7 @@ engine::Routine AssetbundleUpdater::FetchServerMap() {
     if (ok) {
       hostMap = std::move(parsed);
       host_map = std::move(map);
-      co_await FetchPatchIndex(publicKey);
+      if (engine::Coroutine index = StartCoroutine(FetchPatchIndex(publicKey)); !index.finished()) co_await index;
       co_return;
     }
     host_map.clear();
@@ -262,7 +262,9 @@ engine::Routine AssetbundleUpdater::FetchPatchIndex(std::optional<std::string> p
   const std::string file = "v" + serverResVersion_ + "/" + PatchIndex::kFileName;
   std::shared_ptr<ResourceWebRequester> requester;
   bool ok = false;
-  co_await Fetch(file, kMaxMapBytes, &requester, &ok);
+  // Started, not nested: a fetch answered at once goes on in the same frame.
+  if (engine::Coroutine fetch = StartCoroutine(Fetch(file, kMaxMapBytes, &requester, &ok)); !fetch.finished())
+    co_await fetch;
   std::vector<uint8_t> text;
   if (ok) text = requester->bytes();
   const bool absent = !ok && requester && requester->www && requester->www->responseCode() == 404;
@@ -275,7 +277,9 @@ engine::Routine AssetbundleUpdater::FetchPatchIndex(std::optional<std::string> p
   if (publicKey) {
     std::shared_ptr<ResourceWebRequester> signature;
     bool fetched = false;
-    co_await Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched);
+    engine::Coroutine fetch =
+        StartCoroutine(Fetch(file + ResMapSignature::kSignatureSuffix, kMaxSignatureBytes, &signature, &fetched));
+    if (!fetch.finished()) co_await fetch;
     const bool verified =
         fetched && ResMapSignature::VerifyPatchIndex(serverResVersion_, text, signature->bytes(), *publicKey);
     if (signature) signature->Dispose();
@@ -423,12 +427,17 @@ void AssetbundleUpdater::InstallUpdate() {
   // The map first, then the version, and the record of received files only
   // once both are in place: a process killed in between leaves a state the
   // next check resumes from (files already received are not fetched again).
+  // A file that already holds what it would be given is left alone: an
+  // up-to-date start then writes and syncs nothing.
   bool installed = true;
   if (!host_map.empty()) {
-    installed = GameUtility::SafeWriteAllBytes(AssetBundleUtility::GetPersistentDataPath(BuildUtils::ResMapFileName), host_map);
+    const std::string mapPath = AssetBundleUtility::GetPersistentDataPath(BuildUtils::ResMapFileName);
+    if (GameUtility::SafeReadAllBytes(mapPath) != host_map)
+      installed = GameUtility::SafeWriteAllBytes(mapPath, host_map);
     host_map.clear();
   }
-  installed = GameUtility::SafeWriteAllText(appVersionPath, serverResVersion_) && installed;
+  if (GameUtility::SafeReadAllText(appVersionPath) != serverResVersion_)
+    installed = GameUtility::SafeWriteAllText(appVersionPath, serverResVersion_) && installed;
   GameChannel::ChannelManager::instance().appVersion = serverResVersion_;
   if (installed) {
     download.ClearRecords();

@@ -15,11 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/assets/Texture2D.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -143,6 +145,39 @@ TEST(RunTest, MaxSecondsStopsALauncherThatNeverReturns) {
   EXPECT_EQ(tolva.Run(30s), 124) << tolva.output();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
   EXPECT_NE(tolva.output().find("tolva run: stopped after 2 seconds"), std::string::npos) << tolva.output();
+}
+
+// The frame that quits is left undrawn, except when its screenshot is due:
+// the picture is that frame's (red), not the one before (blue).
+TEST(RunTest, TheFrameThatQuitsIsDrawnForItsScreenshot) {
+  TempDir tmp("tolva-run-quit-shot");
+  fs::copy(std::string(TOLVA_SOURCE_DIR) + "/tests/fixtures/content", tmp.Path("content"), fs::copy_options::recursive);
+  std::ofstream(tmp.Path("content/Assets/AssetsPackage/Lua/Launcher/LauncherMain.lua"), std::ios::binary) << R"(
+local back = engine.GGraph()
+back.color = engine.Color(0, 0, 1, 1)
+back:SetSize(engine.Screen.width, engine.Screen.height)
+engine.GRoot.inst:AddChild(back)
+local updater = engine.GameObject("Quitter"):AddComponent(AssetbundleUpdater)
+updater:StartCoroutine(function()
+  while engine.Time.frameCount < 3 do coroutine.yield() end
+  back.color = engine.Color(1, 0, 0, 1)
+  engine.Application.Quit(0)
+end)
+)";
+  ChildProcess pack(TOLVA_BINARY, {"pack", tmp.Path("content"), "--out", tmp.Path("app"), "--server-out",
+                                   tmp.Path("www"), "--version", "1.0.0"});
+  ASSERT_EQ(pack.Run(60s), 0) << pack.output();
+  ChildProcess tolva(TOLVA_BINARY, {"run", "--app", tmp.Path("app"), "--headless", "--max-seconds", "30",
+                                    "--screenshot", tmp.Path("shot.png"), "--at-frame", "3"});
+  ASSERT_EQ(tolva.Run(60s), 0) << tolva.output();
+  const std::string png = ReadFile(tmp.Path("shot.png"));
+  std::string error;
+  engine::Ref<engine::Texture2D> shot = engine::Texture2D::DecodePNG(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()), "shot", error);
+  ASSERT_TRUE(shot) << error;
+  const engine::Color middle = shot->GetPixel(shot->width() / 2, shot->height() / 2);
+  EXPECT_GT(middle.r, 0.9f);
+  EXPECT_LT(middle.b, 0.1f);
 }
 
 // Stopped on prompts that can never be answered: input closed, no --yes.

@@ -2,6 +2,7 @@
 #include "src/update/AssetbundleUpdater.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -242,6 +243,21 @@ TEST_F(AssetbundleUpdaterTest, NothingToDownloadFinishesWithoutRestart) {
   EXPECT_FALSE(s.Restarted());
   EXPECT_TRUE(s.updater);
   EXPECT_EQ(s.updater->totalFileNum, 0);
+
+  // The next start finds the map and the version in place: it writes
+  // neither again (a rewrite would replace the files, and sync them).
+  struct stat mapBefore {}, versionBefore {};
+  ASSERT_EQ(::stat(s.app.PersistentBundlePath("res_map.txt").c_str(), &mapBefore), 0);
+  ASSERT_EQ(::stat(s.app.PersistentBundlePath("res_version.bytes").c_str(), &versionBefore), 0);
+  s.updater->StartCheckUpdate();
+  ASSERT_TRUE(StepUntilReal(s.world, [&] { return s.launcher.Calls().size() == 2; }));
+  EXPECT_EQ(s.launcher.Calls().back(), "UpdateFinish:false");
+  struct stat mapAfter {}, versionAfter {};
+  ASSERT_EQ(::stat(s.app.PersistentBundlePath("res_map.txt").c_str(), &mapAfter), 0);
+  ASSERT_EQ(::stat(s.app.PersistentBundlePath("res_version.bytes").c_str(), &versionAfter), 0);
+  EXPECT_EQ(mapAfter.st_ino, mapBefore.st_ino);
+  EXPECT_EQ(versionAfter.st_ino, versionBefore.st_ino);
+  EXPECT_EQ(s.Installed("res_version.bytes"), "1.0.0");
 }
 
 TEST_F(AssetbundleUpdaterTest, FailedFetchesAskToRetryAndServerTextsReachTheScriptAsValues) {
