@@ -7,13 +7,16 @@
 //                       requester's path from response bytes to a bundle)
 //   BM_RawTextLoad      read a 16 MiB bundle of Lua-like text stored raw,
 //                       open it and decode every asset
-//   BM_CompressedTextLoad  the same text compressed at the packer's default
-//                       level: a smaller read, then every entry decompressed
+//   BM_CompressedTextLoad_pool1, _pool2, _poolAll  the same text compressed
+//                       at the packer's default level: a smaller read, then
+//                       every entry decompressed, on the world's decode pool
+//                       limited to 1 thread (the calling one), 2 (a two-core
+//                       phone) and every hardware thread
 //   BM_ParseResMap      parse a 100,000-line resource map
 //
 // The summary prints BundleLoad / PlainRead (goal: <= 1.1), compressed /
-// raw text load (goal: <= 1.5), the compressed file's size and the resource
-// map lines parsed per second.
+// raw text load at each pool size (goal: <= 1.5), the compressed file's size
+// and the resource map lines parsed per second.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 
 #include "bench/SummaryReporter.h"
 #include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/BundleDecodePool.h"
 #include "engine/bundle/BundleWriter.h"
 #include "host/tools/ContentPacker.h"
 #include "engine/world/World.h"
@@ -156,9 +160,23 @@ void TextLoad(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBundleBytes));
 }
 void BM_RawTextLoad(benchmark::State& state) { TextLoad(state, g_rawTextPath); }
-void BM_CompressedTextLoad(benchmark::State& state) { TextLoad(state, g_compressedTextPath); }
 BENCHMARK(BM_RawTextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompressedTextLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Registered from main, one per pool size, so each keeps its own summary line.
+void CompressedTextLoad(benchmark::State& state, unsigned threads) {
+  engine::BundleDecodePool& pool = engine::World::Current()->Service<engine::BundleDecodePool>();
+  pool.SetThreadLimit(threads);
+  TextLoad(state, g_compressedTextPath);
+  pool.SetThreadLimit(engine::BundleDecodePool::HardwareThreads());
+}
+
+const std::vector<std::pair<std::string, unsigned>>& PoolSizes() {
+  static const std::vector<std::pair<std::string, unsigned>> sizes = {
+      {"BM_CompressedTextLoad_pool1", 1},
+      {"BM_CompressedTextLoad_pool2", 2},
+      {"BM_CompressedTextLoad_poolAll", engine::BundleDecodePool::HardwareThreads()}};
+  return sizes;
+}
 
 void BM_ParseResMap(benchmark::State& state) {
   ResMap map;
@@ -184,6 +202,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   MakeFixtures(folder);
+  for (const auto& [name, threads] : PoolSizes())
+    benchmark::RegisterBenchmark(name.c_str(), CompressedTextLoad, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -193,10 +215,12 @@ int main(int argc, char** argv) {
   auto& s = reporter.seconds;
   if (s.count("BM_PlainRead") && s.count("BM_BundleLoad") && s["BM_PlainRead"] > 0)
     std::printf("bundle load / plain read: %.3f (goal <= 1.1)\n", s["BM_BundleLoad"] / s["BM_PlainRead"]);
-  if (s.count("BM_RawTextLoad") && s.count("BM_CompressedTextLoad") && s["BM_RawTextLoad"] > 0)
-    std::printf("compressed / raw 16 MiB text bundle, every asset decoded: %.3f (goal <= 1.5); %zu bytes compressed (%.1f %%)\n",
-                s["BM_CompressedTextLoad"] / s["BM_RawTextLoad"], g_compressedTextBytes,
-                100.0 * static_cast<double>(g_compressedTextBytes) / static_cast<double>(kBundleBytes));
+  for (const auto& [name, threads] : PoolSizes())
+    if (s.count("BM_RawTextLoad") && s.count(name) && s["BM_RawTextLoad"] > 0)
+      std::printf("compressed / raw 16 MiB text bundle, every asset decoded, pool of %u: %.3f (goal <= 1.5); %.2f / %.2f ms\n",
+                  threads, s[name] / s["BM_RawTextLoad"], s[name] * 1e3, s["BM_RawTextLoad"] * 1e3);
+  std::printf("compressed text bundle: %zu bytes (%.1f %% of %zu)\n", g_compressedTextBytes,
+              100.0 * static_cast<double>(g_compressedTextBytes) / static_cast<double>(kBundleBytes), kBundleBytes);
   if (s.count("BM_ParseResMap") && s["BM_ParseResMap"] > 0)
     std::printf("res_map parse: %.0f lines per second\n", kResMapLines / s["BM_ParseResMap"]);
   return 0;

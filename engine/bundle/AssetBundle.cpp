@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/bundle/AssetBundleManifest.h"
+#include "engine/bundle/BundleDecodePool.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Sprite.h"
@@ -16,6 +17,7 @@
 #include "engine/log/Debug.h"
 #include "engine/web/WebRequest.h"
 #include "engine/reflect/ClassBuilder.h"
+#include "engine/world/World.h"
 
 namespace engine {
 
@@ -146,16 +148,49 @@ Ref<Object> AssetBundle::LoadAsset(std::string_view path) {
   auto it = byPath_.find(path);
   if (it == byPath_.end()) return {};
   Ref<Object>& slot = loaded_[it->second];
-  if (!slot) slot = Decode(index_.entries[it->second]);  // also after the old object was destroyed
+  if (!slot) slot = Decode(it->second);  // also after the old object was destroyed
   return slot ? slot : Ref<Object>();
 }
 
 std::vector<Ref<Object>> AssetBundle::LoadAllAssets() {
   std::vector<Ref<Object>> out;
   if (IsDestroyed()) return out;
+  DecompressAhead();
   for (const auto& e : index_.entries)
     if (Ref<Object> asset = LoadAsset(e.path)) out.push_back(std::move(asset));
+  ahead_.clear();
   return out;
+}
+
+void AssetBundle::DecompressAhead() {
+  ahead_.clear();
+  World* world = World::Current();
+  if (!world) return;
+  std::vector<size_t> todo;
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < index_.entries.size(); ++i)
+    if (index_.entries[i].compressed && !loaded_[i]) {
+      todo.push_back(i);
+      bytes += index_.entries[i].size;
+    }
+  // Waking the workers costs more than decoding a few small entries.
+  if (todo.size() < 2 || bytes < kDecompressAheadMin) return;
+  BundleDecodePool& pool = world->Service<BundleDecodePool>();
+  if (pool.threadLimit() < 2) return;
+  ahead_.resize(index_.entries.size());
+  // Jobs read the file and write only their own slot; no engine object is
+  // touched off the main thread.
+  pool.Run(todo.size(), [&](size_t job, EntryDecompressor& decompressor) {
+    const size_t i = todo[job];
+    Ahead& slot = ahead_[i];
+    slot.done = true;
+    try {
+      slot.ok = Decompress(index_.entries[i], decompressor, slot.bytes, slot.error);
+    } catch (const std::bad_alloc&) {
+      slot.ok = false;
+      slot.error = Format("no memory for {0} bytes", index_.entries[i].size);
+    }
+  });
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
@@ -170,39 +205,67 @@ void AssetBundle::OnObjectDestroy() {
   // elsewhere stay alive on their own data.
   byPath_.clear();
   loaded_.clear();
+  ahead_.clear();
   index_.entries.clear();
   overrides_.clear();
   bytes_ = {};
   owner_.reset();
 }
 
-bool AssetBundle::DataOf(const BundleEntry& entry, std::vector<uint8_t>& held, std::span<const uint8_t>& data,
-                         std::string& error) const {
+std::span<const uint8_t> AssetBundle::StoredOf(const BundleEntry& entry, std::vector<uint8_t>& copy) const {
   // Offsets were checked against the payload when the bundle was read.
   const uint64_t at = index_.payloadOffset + entry.offset;
-  std::span<const uint8_t> stored = bytes_.subspan(static_cast<size_t>(at), static_cast<size_t>(entry.storedSize));
   if (BundleFormat::Overridden(overrides_, at, entry.storedSize)) {
-    BundleFormat::CopyRange(bytes_, at, entry.storedSize, overrides_, held);
-    stored = held;
+    BundleFormat::CopyRange(bytes_, at, entry.storedSize, overrides_, copy);
+    return copy;
   }
-  if (!entry.compressed) {
-    data = stored;
+  return bytes_.subspan(static_cast<size_t>(at), static_cast<size_t>(entry.storedSize));
+}
+
+bool AssetBundle::Decompress(const BundleEntry& entry, EntryDecompressor& decompressor, std::vector<uint8_t>& out,
+                             std::string& error) const {
+  std::vector<uint8_t> copy;
+  const std::span<const uint8_t> stored = StoredOf(entry, copy);
+  auto plain = decompressor.Decompress(stored, entry.size, error);
+  if (!plain) return false;
+  out = std::move(*plain);
+  return true;
+}
+
+bool AssetBundle::DataOf(size_t index, std::vector<uint8_t>& held, std::span<const uint8_t>& data,
+                         std::string& error) {
+  const BundleEntry& entry = index_.entries[index];
+  if (index < ahead_.size() && ahead_[index].done) {
+    Ahead& ready = ahead_[index];
+    ready.done = false;  // handed over once
+    if (!ready.ok) {
+      error = std::move(ready.error);
+      return false;
+    }
+    held = std::move(ready.bytes);
+    data = held;
     return true;
   }
-  auto plain = BundleFormat::Decompress(stored, entry.size, error);
+  if (!entry.compressed) {
+    data = StoredOf(entry, held);
+    return true;
+  }
+  std::vector<uint8_t> copy;
+  auto plain = BundleFormat::Decompress(StoredOf(entry, copy), entry.size, error);
   if (!plain) return false;
   held = std::move(*plain);
   data = held;
   return true;
 }
 
-Ref<Object> AssetBundle::Decode(const BundleEntry& entry) {
+Ref<Object> AssetBundle::Decode(size_t index) {
+  const BundleEntry& entry = index_.entries[index];
   std::vector<uint8_t> held;
   std::span<const uint8_t> data;
   std::string assetName = AssetNameOf(entry.path);
   std::string error;
   Ref<Object> asset;
-  if (!DataOf(entry, held, data, error)) {
+  if (!DataOf(index, held, data, error)) {
     Debug::LogError(Format("AssetBundle {0}: cannot decode {1} as {2}: {3}", name(), entry.path,
                            AssetTypeName(entry.type), error));
     return {};

@@ -24,7 +24,12 @@
 // bundle; Unload(false) leaves them alive, each owning its own data. Either
 // way the bundle is destroyed: Refs to it test false and loads give empty.
 //
-// Threads: main thread only.
+// LoadAllAssets decompresses the compressed entries not loaded yet side by
+// side on the world's BundleDecodePool first (when there is a world and they
+// hold at least kDecompressAheadMin bytes), then decodes the assets in index
+// order on the calling thread; the results are those of loading one by one.
+//
+// Threads: main thread only (the pool's workers only decompress).
 // Ownership: the engine owns the object; holders keep a Ref. The bundle owns
 // its file bytes and a Ref to each asset loaded from it until it is unloaded.
 #include <cstdint>
@@ -40,12 +45,16 @@
 
 namespace engine {
 
+class EntryDecompressor;
 class WebRequest;
 
 class AssetBundle : public Object {
  public:
   // LoadFromFile refuses larger files rather than exhausting memory.
   static constexpr uint64_t kMaxFileSize = 2ull << 30;
+  // LoadAllAssets decompresses side by side (BundleDecodePool) when its
+  // compressed entries not loaded yet hold at least this much.
+  static constexpr uint64_t kDecompressAheadMin = 256 * 1024;
 
   // `name` is the bundle's name (Object name), e.g. "lua.assetbundle".
   static Ref<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, std::string name = {});
@@ -90,12 +99,19 @@ class AssetBundle : public Object {
   static Ref<AssetBundle> Open(std::shared_ptr<const void> owner, std::span<const uint8_t> bytes,
                                std::vector<ByteOverride> overrides, std::string name, std::string_view source);
   static Ref<AssetBundle> Open(std::vector<uint8_t> bytes, std::string name, std::string_view source);
-  // The entry's decoded bytes: a view of the file where they lie in it
-  // unchanged, else decompressed or copied into `held`. False, with `error`
-  // set, for a damaged compressed entry.
-  bool DataOf(const BundleEntry& entry, std::vector<uint8_t>& held, std::span<const uint8_t>& data,
-              std::string& error) const;
-  Ref<Object> Decode(const BundleEntry& entry);
+  // The entry's stored bytes: a view of the file, or a copy in `copy` when
+  // overrides fall inside them.
+  std::span<const uint8_t> StoredOf(const BundleEntry& entry, std::vector<uint8_t>& copy) const;
+  bool Decompress(const BundleEntry& entry, EntryDecompressor& decompressor, std::vector<uint8_t>& out,
+                  std::string& error) const;
+  // The decoded bytes of entry `index`: a view of the file where they lie in
+  // it unchanged, else decompressed (or taken from ahead_) or copied into
+  // `held`. False, with `error` set, for a damaged compressed entry.
+  bool DataOf(size_t index, std::vector<uint8_t>& held, std::span<const uint8_t>& data, std::string& error);
+  // Decompresses, on the world's BundleDecodePool, every compressed entry
+  // not loaded yet into ahead_, when there are enough of them to be worth it.
+  void DecompressAhead();
+  Ref<Object> Decode(size_t index);
   Ref<Object> DecodeSprite(std::span<const uint8_t> data, std::string_view assetName, std::string& error);
 
   std::shared_ptr<const void> owner_;  // keeps bytes_ alive
@@ -104,6 +120,14 @@ class AssetBundle : public Object {
   BundleIndex index_;
   std::unordered_map<std::string_view, size_t> byPath_;  // views of index_ paths
   std::vector<Ref<Object>> loaded_;                      // by entry
+  // Entries decompressed by DecompressAhead, by entry; empty outside LoadAllAssets.
+  struct Ahead {
+    bool done = false;
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+  };
+  std::vector<Ahead> ahead_;
 };
 
 }  // namespace engine

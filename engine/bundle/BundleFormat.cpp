@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "engine/bundle/EntryDecompressor.h"
 #include "engine/core/Format.h"
 
 namespace engine {
@@ -131,10 +132,6 @@ namespace {
 
 // The first bytes of a compressed entry, enough for any zstd frame header.
 constexpr size_t kFrameHeaderPeek = 18;
-
-struct DecompressContext {
-  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx{ZSTD_createDCtx(), &ZSTD_freeDCtx};
-};
 
 // A zstd data frame (not a skippable one, which holds nothing).
 bool IsZstdFrame(std::span<const uint8_t> bytes) {
@@ -303,40 +300,9 @@ std::optional<BundleIndex> BundleFormat::Read(std::span<const uint8_t> file, std
 
 std::optional<std::vector<uint8_t>> BundleFormat::Decompress(std::span<const uint8_t> stored, uint64_t size,
                                                              std::string& error) {
-  if (size > kMaxEntrySize) {
-    error = Format("{0} bytes once decompressed (at most {1})", size, kMaxEntrySize);
-    return std::nullopt;
-  }
-  // Exactly one frame, filling the stored bytes: nothing before or after it
-  // (a skippable frame included) goes unnoticed.
-  const size_t frame = ZSTD_findFrameCompressedSize(stored.data(), stored.size());
-  if (ZSTD_isError(frame) || frame != stored.size() || !IsZstdFrame(stored)) {
-    error = ZSTD_isError(frame) ? Format("damaged zstd frame ({0})", ZSTD_getErrorName(frame))
-            : !IsZstdFrame(stored) ? std::string("not a zstd data frame")
-                                   : Format("zstd frame of {0} bytes in {1} stored bytes", frame, stored.size());
-    return std::nullopt;
-  }
-  const unsigned long long content = ZSTD_getFrameContentSize(stored.data(), stored.size());
-  if (content != size) {
-    error = Format("zstd frame does not hold the {0} bytes the index says", size);
-    return std::nullopt;
-  }
-  static thread_local DecompressContext context;
-  if (!context.ctx) {
-    error = "cannot start zstd";
-    return std::nullopt;
-  }
-  std::vector<uint8_t> out(static_cast<size_t>(size));
-  const size_t got = ZSTD_decompressDCtx(context.ctx.get(), out.data(), out.size(), stored.data(), stored.size());
-  if (ZSTD_isError(got)) {
-    error = Format("damaged zstd data ({0})", ZSTD_getErrorName(got));
-    return std::nullopt;
-  }
-  if (got != size) {
-    error = Format("zstd data gave {0} bytes, the index says {1}", got, size);
-    return std::nullopt;
-  }
-  return out;
+  // One context per thread, kept: making one costs more than a small entry.
+  static thread_local EntryDecompressor decompressor;
+  return decompressor.Decompress(stored, size, error);
 }
 
 std::vector<uint8_t> BundleFormat::Compress(std::span<const uint8_t> data, int level) {

@@ -44,6 +44,14 @@ bool BundleWriter::Add(std::string path, AssetType type, std::vector<uint8_t> da
   entry.size = entry.data.size();
   if (level > 0 && !entry.data.empty() && entry.size <= BundleFormat::kMaxEntrySize) {
     std::vector<uint8_t> packed = BundleFormat::Compress(entry.data, level);
+    if (level >= kOptimalParseLevel) {
+      // The optimal parse can lose badly to a lazy one on text thick with
+      // unrelated numbers (a third larger on generated scripts). The lazy
+      // frame costs a few percent of the packing time; where it is smaller
+      // it saves bytes fetched, and there it also decoded faster.
+      std::vector<uint8_t> lazy = BundleFormat::Compress(entry.data, kLazyLevel);
+      if (!lazy.empty() && (packed.empty() || lazy.size() < packed.size())) packed = std::move(lazy);
+    }
     if (!packed.empty() && static_cast<double>(packed.size()) <= static_cast<double>(entry.size) * (1.0 - kMinSaving)) {
       entry.data = std::move(packed);
       entry.compressed = true;

@@ -15,7 +15,8 @@
 //
 // Compression: an entry added with a level (1..22) is compressed at once,
 // and only the smaller copy is kept, when zstd saves at least kMinSaving of
-// its size; otherwise it is stored raw. A bundle with no compressed entry is
+// its size; otherwise it is stored raw. At kOptimalParseLevel and above the
+// entry is compressed at kLazyLevel too and the smaller frame kept. A bundle with no compressed entry is
 // written in format version 1, byte for byte what it was before compression
 // existed; one with any compressed entry in version 2.
 #include <cstdint>
@@ -41,6 +42,11 @@ class BundleWriter {
   // What compression must save, as a fraction of the entry's size, to be kept.
   static constexpr double kMinSaving = 0.05;
   static constexpr int kMaxLevel = 22;
+  // From this level on zstd parses optimally; an entry is then also
+  // compressed at kLazyLevel and the smaller frame kept, so a high level
+  // never stores an entry larger than a middle one would.
+  static constexpr int kOptimalParseLevel = 16;
+  static constexpr int kLazyLevel = 9;
 
   // True if the entry at `path` is stored compressed.
   bool IsCompressed(std::string_view path) const;

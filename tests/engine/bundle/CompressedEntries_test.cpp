@@ -128,6 +128,31 @@ Bytes EncodeV2(const std::vector<V2Entry>& entries, const Bytes& payload) {
 
 const char* kPath = "Assets/AssetsPackage/Lua/Main.lua.bytes";
 
+// Lines full of unrelated numbers, where zstd's optimal parse (levels 16 and
+// up) comes out far larger than a lazy one.
+Bytes NumberedLines(size_t size, size_t seed) {
+  std::string text;
+  for (size_t line = 0; text.size() < size; ++line)
+    text += "local v" + std::to_string((line * 2654435761u + seed) % 100000) + " = self:Call" +
+            std::to_string(line % 97) + "(" + std::to_string(line * seed % 1000) + ")  -- step\n";
+  text.resize(size);
+  return Bytes(text.begin(), text.end());
+}
+
+TEST(CompressedEntries, AHighLevelNeverStoresMoreThanAMiddleOne) {
+  const Bytes text = NumberedLines(256 * 1024, 30);
+  auto sizeAt = [&](int level) {
+    BundleWriter w;
+    w.Add(kPath, AssetType::TextAsset, text, level);
+    const Bytes file = w.Build();
+    auto bundle = AssetBundle::LoadFromMemory(file);
+    EXPECT_TRUE(bundle && TextOf(bundle, kPath) == text) << level;
+    return file.size();
+  };
+  const size_t lazy = sizeAt(BundleWriter::kLazyLevel);
+  for (int level : {16, 19, 22}) EXPECT_LE(sizeAt(level), lazy) << level;
+}
+
 TEST(CompressedEntries, DamagedIndexOrFrameHeaderGivesNoBundleAndOneLine) {
   const Bytes script = ScriptText(20 * 1024);
   const Bytes frame = BundleFormat::Compress(script, 3);
