@@ -27,6 +27,8 @@ constexpr size_t kGuiMaxCachedTexts = 20000;
 constexpr float kGuiWheelStep = 40;
 constexpr float kGuiMinThumb = 20;
 constexpr float kGuiMarkGap = 4;
+// Colours a cached text keeps a texture in.
+constexpr size_t kGuiTintsPerText = 3;
 
 Rect GuiIntersect(Rect a, Rect b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -274,9 +276,9 @@ void GUIState::DrawText(Rect rect, const GUIContent& content, const GUIStyle& st
   if (GuiEmpty(GuiIntersect(clip, {x, y, text.preferredWidth + 1, text.preferredHeight + 1}))) return;
   const Color32 c = Color32::From(TextColor(state));
   if (c.a == 0) return;
-  if (Texture2D* baked = Baked(*entry)) {
+  if (Texture2D* baked = Baked(*entry, c)) {
     const Rect b = entry->bakedRect;
-    Quad({x + b.x, y + b.y, b.width, b.height}, {0, 0, 1, 1}, c, -1, clip, baked);
+    Quad({x + b.x, y + b.y, b.width, b.height}, {0, 0, 1, 1}, Color32{}, -1, clip, baked);
     glyphsDrawn_ += text.quads.size();
     return;
   }
@@ -323,7 +325,8 @@ GUIState::CachedText* GUIState::FindText(std::string_view text, const GUIStyle& 
   if (entry.font == font && entry.size == size && entry.wrap == wrap && entry.bold == style.bold &&
       entry.text == text)
     return &entry;
-  entry.baked = nullptr;
+  entry.coverage.clear();
+  entry.tinted.clear();
   entry.bakeTried = false;
   entry.text.assign(text);
   entry.font = font;
@@ -339,56 +342,89 @@ GUIState::CachedText* GUIState::FindText(std::string_view text, const GUIStyle& 
   return &entry;
 }
 
-Texture2D* GUIState::Baked(CachedText& entry) {
-  if (entry.bakeTried) return entry.baked.get();
-  entry.bakeTried = true;
-  const TextLayoutResult& text = entry.layout;
-  GlyphCache& glyphs = TextContext::Current().glyphs;
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-  for (size_t q = 0; q < text.quads.size(); ++q) {
-    const int page = text.quads[q].page;
-    if (page < 0) continue;
-    if (page >= glyphs.pageCount() || 4 * q + 3 >= text.vertices.size()) return nullptr;
-    const TextVertex& a = text.vertices[4 * q];
-    const TextVertex& b = text.vertices[4 * q + 2];
-    x0 = std::min(x0, std::round(a.x));
-    y0 = std::min(y0, std::round(a.y));
-    x1 = std::max(x1, std::round(a.x) + std::round(b.x - a.x));
-    y1 = std::max(y1, std::round(a.y) + std::round(b.y - a.y));
-  }
-  const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
-  // Nothing to show, or a text too large for one texture: drawn glyph by glyph.
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
-  auto texture = MakeRef<Texture2D>(w, h, "GUIText");
-  std::vector<uint8_t>& px = texture->pixels();
-  px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
-  for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
-  for (size_t q = 0; q < text.quads.size(); ++q) {
-    const int page = text.quads[q].page;
-    if (page < 0) continue;
-    const GlyphAtlasPage& atlas = glyphs.page(page);
-    const TextVertex& a = text.vertices[4 * q];
-    const TextVertex& b = text.vertices[4 * q + 2];
-    const int gw = static_cast<int>(std::round(b.x - a.x)), gh = static_cast<int>(std::round(b.y - a.y));
-    const int sx = static_cast<int>(std::lround(a.u * static_cast<float>(atlas.width())));
-    const int sy = static_cast<int>(std::lround(a.v * static_cast<float>(atlas.height())));
-    const int dx = static_cast<int>(std::round(a.x) - x0), dy = static_cast<int>(std::round(a.y) - y0);
-    for (int row = 0; row < gh; ++row) {
-      const int srcY = sy + row, dstY = dy + row;
-      if (srcY < 0 || srcY >= atlas.height() || dstY < 0 || dstY >= h) continue;
-      // Textures hold their bottom row first.
-      uint8_t* dst = px.data() + (static_cast<size_t>(h - 1 - dstY) * static_cast<size_t>(w)) * 4;
-      for (int col = 0; col < gw; ++col) {
-        const int srcX = sx + col, dstX = dx + col;
-        if (srcX < 0 || srcX >= atlas.width() || dstX < 0 || dstX >= w) continue;
-        uint8_t& alpha = dst[static_cast<size_t>(dstX) * 4 + 3];
-        alpha = std::max(alpha, atlas.At(srcX, srcY));
+Texture2D* GUIState::Baked(CachedText& entry, Color32 color) {
+  if (!entry.bakeTried) {
+    entry.bakeTried = true;
+    entry.coverage.clear();
+    entry.tinted.clear();
+    const TextLayoutResult& text = entry.layout;
+    GlyphCache& glyphs = TextContext::Current().glyphs;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (size_t q = 0; q < text.quads.size(); ++q) {
+      const int page = text.quads[q].page;
+      if (page < 0) continue;
+      if (page >= glyphs.pageCount() || 4 * q + 3 >= text.vertices.size()) return nullptr;
+      const TextVertex& a = text.vertices[4 * q];
+      const TextVertex& b = text.vertices[4 * q + 2];
+      x0 = std::min(x0, std::round(a.x));
+      y0 = std::min(y0, std::round(a.y));
+      x1 = std::max(x1, std::round(a.x) + std::round(b.x - a.x));
+      y1 = std::max(y1, std::round(a.y) + std::round(b.y - a.y));
+    }
+    const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+    // Nothing to show, or a text too large for one texture: drawn glyph by glyph.
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    std::vector<uint8_t>& cover = entry.coverage;
+    cover.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (size_t q = 0; q < text.quads.size(); ++q) {
+      const int page = text.quads[q].page;
+      if (page < 0) continue;
+      const GlyphAtlasPage& atlas = glyphs.page(page);
+      const TextVertex& a = text.vertices[4 * q];
+      const TextVertex& b = text.vertices[4 * q + 2];
+      const int gw = static_cast<int>(std::round(b.x - a.x)), gh = static_cast<int>(std::round(b.y - a.y));
+      const int sx = static_cast<int>(std::lround(a.u * static_cast<float>(atlas.width())));
+      const int sy = static_cast<int>(std::lround(a.v * static_cast<float>(atlas.height())));
+      const int dx = static_cast<int>(std::round(a.x) - x0), dy = static_cast<int>(std::round(a.y) - y0);
+      for (int row = 0; row < gh; ++row) {
+        const int srcY = sy + row, dstY = dy + row;
+        if (srcY < 0 || srcY >= atlas.height() || dstY < 0 || dstY >= h) continue;
+        uint8_t* dst = cover.data() + static_cast<size_t>(dstY) * static_cast<size_t>(w);
+        for (int col = 0; col < gw; ++col) {
+          const int srcX = sx + col, dstX = dx + col;
+          if (srcX < 0 || srcX >= atlas.width() || dstX < 0 || dstX >= w) continue;
+          dst[dstX] = std::max(dst[dstX], atlas.At(srcX, srcY));
+        }
       }
     }
+    entry.bakedRect = {x0, y0, static_cast<float>(w), static_cast<float>(h)};
   }
-  entry.baked = texture;
-  entry.bakedRect = {x0, y0, static_cast<float>(w), static_cast<float>(h)};
-  return entry.baked.get();
+  if (entry.coverage.empty()) return nullptr;
+  for (CachedText::Tinted& t : entry.tinted) {
+    if (t.color == color) {
+      t.frame = frame_;
+      return t.texture.get();
+    }
+  }
+  // A new colour takes the place of the one drawn least lately once a few are
+  // kept (draws already made hold their own texture).
+  CachedText::Tinted* slot = nullptr;
+  if (entry.tinted.size() < kGuiTintsPerText) {
+    slot = &entry.tinted.emplace_back();
+  } else {
+    slot = &*std::min_element(entry.tinted.begin(), entry.tinted.end(),
+                              [](const auto& a, const auto& b) { return a.frame < b.frame; });
+  }
+  const int w = static_cast<int>(entry.bakedRect.width), h = static_cast<int>(entry.bakedRect.height);
+  auto texture = MakeRef<Texture2D>(w, h, "GUIText");
+  std::vector<uint8_t>& px = texture->pixels();
+  px.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const unsigned alpha = color.a;
+  for (int row = 0; row < h; ++row) {
+    // Textures hold their bottom row first.
+    const uint8_t* src = entry.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+    uint8_t* dst = px.data() + static_cast<size_t>(h - 1 - row) * static_cast<size_t>(w) * 4;
+    for (int col = 0; col < w; ++col, dst += 4) {
+      dst[0] = color.r;
+      dst[1] = color.g;
+      dst[2] = color.b;
+      dst[3] = static_cast<uint8_t>((src[col] * alpha + 127) / 255);
+    }
+  }
+  slot->color = color;
+  slot->texture = texture;
+  slot->frame = frame_;
+  return slot->texture.get();
 }
 
 // ---- controls ----
