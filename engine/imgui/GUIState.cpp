@@ -60,6 +60,19 @@ void GuiThumb(float track, float view, float content, float& length, float& rati
   ratio = travel > 0 ? (content - view) / travel : 0;
 }
 
+// A texture coordinate near a texel edge becomes the least float whose
+// product with the texture's size is not below that edge (mostly: is it).
+// A software renderer truncates coordinate times size to whole texels: a
+// copy cut one texel short would be scaled.
+float GuiTexelEdge(float c, float size) {
+  const float edge = std::round(c * size);
+  if (!(std::fabs(c * size - edge) < 1.0f / 256)) return c;
+  float q = edge / size;
+  for (int step = 0; step < 8 && q * size < edge; ++step) q = std::nextafter(q, 2.0f);
+  for (int step = 0; step < 8 && std::nextafter(q, -1.0f) * size >= edge; ++step) q = std::nextafter(q, -1.0f);
+  return std::clamp(q, 0.0f, 1.0f);
+}
+
 }  // namespace
 
 GUIState& GUIState::Current() {
@@ -221,9 +234,19 @@ void GUIState::Quad(Rect r, Rect uv, Color32 c, int page, Rect clip, Texture2D* 
   }
   DrawCmd& cmd = list.cmds.back();
   const int base = static_cast<int>(cmd.vertexCount);
-  // Pass pixels have y up; glyph pages have v down and textures v up.
+  // Pass pixels have y up; glyph pages have v down and textures v up, but a
+  // text's texture holds its top row first: on the device it is an upright
+  // image, which a software renderer copies straight (a flipped one goes
+  // through scratch copies), and cut at whole texels it stays unscaled.
   const float h = static_cast<float>(screenHeight_);
-  const float ty0 = 1 - v0, ty1 = 1 - v1;
+  float ty0 = 1 - v0, ty1 = 1 - v1;
+  if (texture) {
+    const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+    u0 = GuiTexelEdge(u0, tw);
+    u1 = GuiTexelEdge(u1, tw);
+    ty0 = GuiTexelEdge(v0, th);
+    ty1 = GuiTexelEdge(v1, th);
+  }
   list.vertices.push_back({{v.x, h - v.y}, c, {u0, ty0}});
   list.vertices.push_back({{v.xMax(), h - v.y}, c, {u1, ty0}});
   list.vertices.push_back({{v.xMax(), h - v.yMax()}, c, {u1, ty1}});
@@ -411,9 +434,9 @@ Texture2D* GUIState::Baked(CachedText& entry, Color32 color) {
   px.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   const unsigned alpha = color.a;
   for (int row = 0; row < h; ++row) {
-    // Textures hold their bottom row first.
+    // The top row first, unlike other textures (see Quad).
     const uint8_t* src = entry.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-    uint8_t* dst = px.data() + static_cast<size_t>(h - 1 - row) * static_cast<size_t>(w) * 4;
+    uint8_t* dst = px.data() + static_cast<size_t>(row) * static_cast<size_t>(w) * 4;
     for (int col = 0; col < w; ++col, dst += 4) {
       dst[0] = color.r;
       dst[1] = color.g;

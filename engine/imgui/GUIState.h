@@ -261,7 +261,8 @@ class GUIState {
   bool BelowVisible() const;
   void Measure(const GUIContent& content, const GUIStyle& style, std::span<const GUILayoutOption> options,
                Vector2& size, bool& stretchW, bool& stretchH);
-  // Drawing into the current list, clipped.
+  // Drawing into the current list, clipped. `uv` has v down; `texture` is a
+  // text's own (top row first).
   void Quad(Rect r, Rect uv, Color32 color, int page, Rect clip, Texture2D* texture = nullptr);
   // The entry's texture in `color`, made on first use; null if the text can't be baked.
   Texture2D* Baked(CachedText& entry, Color32 color);
