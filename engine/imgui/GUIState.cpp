@@ -301,7 +301,10 @@ void GUIState::DrawText(Rect rect, const GUIContent& content, const GUIStyle& st
   if (c.a == 0) return;
   if (Texture2D* baked = Baked(*entry, c)) {
     const Rect b = entry->bakedRect;
-    Quad({x + b.x, y + b.y, b.width, b.height}, {0, 0, 1, 1}, Color32{}, -1, clip, baked);
+    for (const Rect& band : entry->bands)
+      Quad({x + b.x + band.x, y + b.y + band.y, band.width, band.height},
+           {band.x / b.width, band.y / b.height, band.width / b.width, band.height / b.height}, Color32{}, -1, clip,
+           baked);
     glyphsDrawn_ += text.quads.size();
     return;
   }
@@ -411,6 +414,30 @@ Texture2D* GUIState::Baked(CachedText& entry, Color32 color) {
       }
     }
     entry.bakedRect = {x0, y0, static_cast<float>(w), static_cast<float>(h)};
+    entry.bands.clear();
+    std::vector<int> starts{0};
+    for (const TextLine& line : text.lines) {
+      const int r = static_cast<int>(std::round(line.top) - y0);
+      if (r > starts.back() && r < h) starts.push_back(r);
+    }
+    starts.push_back(h);
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+      int left = w, right = -1, top = h, bottom = -1;
+      for (int row = starts[i]; row < starts[i + 1]; ++row) {
+        const uint8_t* line = cover.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+        for (int col = 0; col < w; ++col) {
+          if (!line[col]) continue;
+          left = std::min(left, col);
+          right = std::max(right, col);
+          top = std::min(top, row);
+          bottom = std::max(bottom, row);
+        }
+      }
+      if (right >= left)
+        entry.bands.push_back({static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
+                               static_cast<float>(bottom - top + 1)});
+    }
+    if (entry.bands.empty()) entry.coverage.clear();  // nothing inked
   }
   if (entry.coverage.empty()) return nullptr;
   for (CachedText::Tinted& t : entry.tinted) {

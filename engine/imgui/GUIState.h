@@ -226,6 +226,10 @@ class GUIState {
     // the text draws as one quad: a software renderer copies glyphs one by one.
     std::vector<uint8_t> coverage;
     Rect bakedRect;  // in the layout's box
+    // The inked part of each line's band of rows (texture pixels, rows from
+    // the top; the bands don't overlap): only these are drawn, as the rest
+    // of the box is clear and a software renderer would still go over it.
+    std::vector<Rect> bands;
     bool bakeTried = false;
     // The text in the colours it was drawn in lately, each its own texture
     // with the colour in its pixels: a software renderer copies an unmodulated
