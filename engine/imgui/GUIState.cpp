@@ -27,6 +27,8 @@ constexpr size_t kGuiMaxCachedTexts = 20000;
 constexpr float kGuiWheelStep = 40;
 constexpr float kGuiMinThumb = 20;
 constexpr float kGuiMarkGap = 4;
+// Colours a cached text keeps a texture in.
+constexpr size_t kGuiTintsPerText = 3;
 
 Rect GuiIntersect(Rect a, Rect b) {
   const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -56,6 +58,19 @@ void GuiThumb(float track, float view, float content, float& length, float& rati
   length = content > 0 ? std::clamp(track * view / content, std::min(kGuiMinThumb, track), track) : track;
   const float travel = track - length;
   ratio = travel > 0 ? (content - view) / travel : 0;
+}
+
+// A texture coordinate near a texel edge becomes the least float whose
+// product with the texture's size is not below that edge (mostly: is it).
+// A software renderer truncates coordinate times size to whole texels: a
+// copy cut one texel short would be scaled.
+float GuiTexelEdge(float c, float size) {
+  const float edge = std::round(c * size);
+  if (!(std::fabs(c * size - edge) < 1.0f / 256)) return c;
+  float q = edge / size;
+  for (int step = 0; step < 8 && q * size < edge; ++step) q = std::nextafter(q, 2.0f);
+  for (int step = 0; step < 8 && std::nextafter(q, -1.0f) * size >= edge; ++step) q = std::nextafter(q, -1.0f);
+  return std::clamp(q, 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -219,9 +234,19 @@ void GUIState::Quad(Rect r, Rect uv, Color32 c, int page, Rect clip, Texture2D* 
   }
   DrawCmd& cmd = list.cmds.back();
   const int base = static_cast<int>(cmd.vertexCount);
-  // Pass pixels have y up; glyph pages have v down and textures v up.
+  // Pass pixels have y up; glyph pages have v down and textures v up, but a
+  // text's texture holds its top row first: on the device it is an upright
+  // image, which a software renderer copies straight (a flipped one goes
+  // through scratch copies), and cut at whole texels it stays unscaled.
   const float h = static_cast<float>(screenHeight_);
-  const float ty0 = 1 - v0, ty1 = 1 - v1;
+  float ty0 = 1 - v0, ty1 = 1 - v1;
+  if (texture) {
+    const float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
+    u0 = GuiTexelEdge(u0, tw);
+    u1 = GuiTexelEdge(u1, tw);
+    ty0 = GuiTexelEdge(v0, th);
+    ty1 = GuiTexelEdge(v1, th);
+  }
   list.vertices.push_back({{v.x, h - v.y}, c, {u0, ty0}});
   list.vertices.push_back({{v.xMax(), h - v.y}, c, {u1, ty0}});
   list.vertices.push_back({{v.xMax(), h - v.yMax()}, c, {u1, ty1}});
@@ -274,9 +299,12 @@ void GUIState::DrawText(Rect rect, const GUIContent& content, const GUIStyle& st
   if (GuiEmpty(GuiIntersect(clip, {x, y, text.preferredWidth + 1, text.preferredHeight + 1}))) return;
   const Color32 c = Color32::From(TextColor(state));
   if (c.a == 0) return;
-  if (Texture2D* baked = Baked(*entry)) {
+  if (Texture2D* baked = Baked(*entry, c)) {
     const Rect b = entry->bakedRect;
-    Quad({x + b.x, y + b.y, b.width, b.height}, {0, 0, 1, 1}, c, -1, clip, baked);
+    for (const Rect& band : entry->bands)
+      Quad({x + b.x + band.x, y + b.y + band.y, band.width, band.height},
+           {band.x / b.width, band.y / b.height, band.width / b.width, band.height / b.height}, Color32{}, -1, clip,
+           baked);
     glyphsDrawn_ += text.quads.size();
     return;
   }
@@ -323,7 +351,8 @@ GUIState::CachedText* GUIState::FindText(std::string_view text, const GUIStyle& 
   if (entry.font == font && entry.size == size && entry.wrap == wrap && entry.bold == style.bold &&
       entry.text == text)
     return &entry;
-  entry.baked = nullptr;
+  entry.coverage.clear();
+  entry.tinted.clear();
   entry.bakeTried = false;
   entry.text.assign(text);
   entry.font = font;
@@ -339,56 +368,113 @@ GUIState::CachedText* GUIState::FindText(std::string_view text, const GUIStyle& 
   return &entry;
 }
 
-Texture2D* GUIState::Baked(CachedText& entry) {
-  if (entry.bakeTried) return entry.baked.get();
-  entry.bakeTried = true;
-  const TextLayoutResult& text = entry.layout;
-  GlyphCache& glyphs = TextContext::Current().glyphs;
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-  for (size_t q = 0; q < text.quads.size(); ++q) {
-    const int page = text.quads[q].page;
-    if (page < 0) continue;
-    if (page >= glyphs.pageCount() || 4 * q + 3 >= text.vertices.size()) return nullptr;
-    const TextVertex& a = text.vertices[4 * q];
-    const TextVertex& b = text.vertices[4 * q + 2];
-    x0 = std::min(x0, std::round(a.x));
-    y0 = std::min(y0, std::round(a.y));
-    x1 = std::max(x1, std::round(a.x) + std::round(b.x - a.x));
-    y1 = std::max(y1, std::round(a.y) + std::round(b.y - a.y));
-  }
-  const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
-  // Nothing to show, or a text too large for one texture: drawn glyph by glyph.
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
-  auto texture = MakeRef<Texture2D>(w, h, "GUIText");
-  std::vector<uint8_t>& px = texture->pixels();
-  px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 255);
-  for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
-  for (size_t q = 0; q < text.quads.size(); ++q) {
-    const int page = text.quads[q].page;
-    if (page < 0) continue;
-    const GlyphAtlasPage& atlas = glyphs.page(page);
-    const TextVertex& a = text.vertices[4 * q];
-    const TextVertex& b = text.vertices[4 * q + 2];
-    const int gw = static_cast<int>(std::round(b.x - a.x)), gh = static_cast<int>(std::round(b.y - a.y));
-    const int sx = static_cast<int>(std::lround(a.u * static_cast<float>(atlas.width())));
-    const int sy = static_cast<int>(std::lround(a.v * static_cast<float>(atlas.height())));
-    const int dx = static_cast<int>(std::round(a.x) - x0), dy = static_cast<int>(std::round(a.y) - y0);
-    for (int row = 0; row < gh; ++row) {
-      const int srcY = sy + row, dstY = dy + row;
-      if (srcY < 0 || srcY >= atlas.height() || dstY < 0 || dstY >= h) continue;
-      // Textures hold their bottom row first.
-      uint8_t* dst = px.data() + (static_cast<size_t>(h - 1 - dstY) * static_cast<size_t>(w)) * 4;
-      for (int col = 0; col < gw; ++col) {
-        const int srcX = sx + col, dstX = dx + col;
-        if (srcX < 0 || srcX >= atlas.width() || dstX < 0 || dstX >= w) continue;
-        uint8_t& alpha = dst[static_cast<size_t>(dstX) * 4 + 3];
-        alpha = std::max(alpha, atlas.At(srcX, srcY));
+Texture2D* GUIState::Baked(CachedText& entry, Color32 color) {
+  if (!entry.bakeTried) {
+    entry.bakeTried = true;
+    entry.coverage.clear();
+    entry.tinted.clear();
+    const TextLayoutResult& text = entry.layout;
+    GlyphCache& glyphs = TextContext::Current().glyphs;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (size_t q = 0; q < text.quads.size(); ++q) {
+      const int page = text.quads[q].page;
+      if (page < 0) continue;
+      if (page >= glyphs.pageCount() || 4 * q + 3 >= text.vertices.size()) return nullptr;
+      const TextVertex& a = text.vertices[4 * q];
+      const TextVertex& b = text.vertices[4 * q + 2];
+      x0 = std::min(x0, std::round(a.x));
+      y0 = std::min(y0, std::round(a.y));
+      x1 = std::max(x1, std::round(a.x) + std::round(b.x - a.x));
+      y1 = std::max(y1, std::round(a.y) + std::round(b.y - a.y));
+    }
+    const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+    // Nothing to show, or a text too large for one texture: drawn glyph by glyph.
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+    std::vector<uint8_t>& cover = entry.coverage;
+    cover.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (size_t q = 0; q < text.quads.size(); ++q) {
+      const int page = text.quads[q].page;
+      if (page < 0) continue;
+      const GlyphAtlasPage& atlas = glyphs.page(page);
+      const TextVertex& a = text.vertices[4 * q];
+      const TextVertex& b = text.vertices[4 * q + 2];
+      const int gw = static_cast<int>(std::round(b.x - a.x)), gh = static_cast<int>(std::round(b.y - a.y));
+      const int sx = static_cast<int>(std::lround(a.u * static_cast<float>(atlas.width())));
+      const int sy = static_cast<int>(std::lround(a.v * static_cast<float>(atlas.height())));
+      const int dx = static_cast<int>(std::round(a.x) - x0), dy = static_cast<int>(std::round(a.y) - y0);
+      for (int row = 0; row < gh; ++row) {
+        const int srcY = sy + row, dstY = dy + row;
+        if (srcY < 0 || srcY >= atlas.height() || dstY < 0 || dstY >= h) continue;
+        uint8_t* dst = cover.data() + static_cast<size_t>(dstY) * static_cast<size_t>(w);
+        for (int col = 0; col < gw; ++col) {
+          const int srcX = sx + col, dstX = dx + col;
+          if (srcX < 0 || srcX >= atlas.width() || dstX < 0 || dstX >= w) continue;
+          dst[dstX] = std::max(dst[dstX], atlas.At(srcX, srcY));
+        }
       }
     }
+    entry.bakedRect = {x0, y0, static_cast<float>(w), static_cast<float>(h)};
+    entry.bands.clear();
+    std::vector<int> starts{0};
+    for (const TextLine& line : text.lines) {
+      const int r = static_cast<int>(std::round(line.top) - y0);
+      if (r > starts.back() && r < h) starts.push_back(r);
+    }
+    starts.push_back(h);
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+      int left = w, right = -1, top = h, bottom = -1;
+      for (int row = starts[i]; row < starts[i + 1]; ++row) {
+        const uint8_t* line = cover.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+        for (int col = 0; col < w; ++col) {
+          if (!line[col]) continue;
+          left = std::min(left, col);
+          right = std::max(right, col);
+          top = std::min(top, row);
+          bottom = std::max(bottom, row);
+        }
+      }
+      if (right >= left)
+        entry.bands.push_back({static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left + 1),
+                               static_cast<float>(bottom - top + 1)});
+    }
+    if (entry.bands.empty()) entry.coverage.clear();  // nothing inked
   }
-  entry.baked = texture;
-  entry.bakedRect = {x0, y0, static_cast<float>(w), static_cast<float>(h)};
-  return entry.baked.get();
+  if (entry.coverage.empty()) return nullptr;
+  for (CachedText::Tinted& t : entry.tinted) {
+    if (t.color == color) {
+      t.frame = frame_;
+      return t.texture.get();
+    }
+  }
+  // A new colour takes the place of the one drawn least lately once a few are
+  // kept (draws already made hold their own texture).
+  CachedText::Tinted* slot = nullptr;
+  if (entry.tinted.size() < kGuiTintsPerText) {
+    slot = &entry.tinted.emplace_back();
+  } else {
+    slot = &*std::min_element(entry.tinted.begin(), entry.tinted.end(),
+                              [](const auto& a, const auto& b) { return a.frame < b.frame; });
+  }
+  const int w = static_cast<int>(entry.bakedRect.width), h = static_cast<int>(entry.bakedRect.height);
+  auto texture = MakeRef<Texture2D>(w, h, "GUIText");
+  std::vector<uint8_t>& px = texture->pixels();
+  px.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const unsigned alpha = color.a;
+  for (int row = 0; row < h; ++row) {
+    // The top row first, unlike other textures (see Quad).
+    const uint8_t* src = entry.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+    uint8_t* dst = px.data() + static_cast<size_t>(row) * static_cast<size_t>(w) * 4;
+    for (int col = 0; col < w; ++col, dst += 4) {
+      dst[0] = color.r;
+      dst[1] = color.g;
+      dst[2] = color.b;
+      dst[3] = static_cast<uint8_t>((src[col] * alpha + 127) / 255);
+    }
+  }
+  slot->color = color;
+  slot->texture = texture;
+  slot->frame = frame_;
+  return slot->texture.get();
 }
 
 // ---- controls ----

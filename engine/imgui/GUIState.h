@@ -32,8 +32,10 @@
 // Text is laid out on the world's glyph cache; laid-out text is kept by
 // text, size, font and wrap width while it is drawn (dropped after about two
 // seconds of frames without use), so a stable screen lays out nothing. When
-// first drawn, a text's glyphs are copied into a texture of its own, so it
-// draws as one quad (a software renderer would copy each glyph by itself).
+// first drawn, a text's glyphs are copied into a texture of its own, in the
+// colour it is drawn in (a few colours a text are kept), so it draws as one
+// untinted quad (a software renderer would copy each glyph by itself, and
+// tint each pixel).
 //
 // Main thread only. One per world (a detached one without a world).
 #include <cstdint>
@@ -220,11 +222,24 @@ class GUIState {
     bool bold = false;
     long long frame = 0;
     TextLayoutResult layout;
-    // The glyphs copied into one texture (white, coverage as alpha), so the
-    // text draws as one quad: a software renderer copies glyphs one by one.
-    Ref<Texture2D> baked;
+    // The glyphs' coverage of one box (a byte a pixel, top row first), so
+    // the text draws as one quad: a software renderer copies glyphs one by one.
+    std::vector<uint8_t> coverage;
     Rect bakedRect;  // in the layout's box
+    // The inked part of each line's band of rows (texture pixels, rows from
+    // the top; the bands don't overlap): only these are drawn, as the rest
+    // of the box is clear and a software renderer would still go over it.
+    std::vector<Rect> bands;
     bool bakeTried = false;
+    // The text in the colours it was drawn in lately, each its own texture
+    // with the colour in its pixels: a software renderer copies an unmodulated
+    // texture several times faster than one it must tint pixel by pixel.
+    struct Tinted {
+      Color32 color;
+      Ref<Texture2D> texture;
+      long long frame = 0;
+    };
+    std::vector<Tinted> tinted;
   };
 
   void BeginPass(long long frame);
@@ -250,10 +265,11 @@ class GUIState {
   bool BelowVisible() const;
   void Measure(const GUIContent& content, const GUIStyle& style, std::span<const GUILayoutOption> options,
                Vector2& size, bool& stretchW, bool& stretchH);
-  // Drawing into the current list, clipped.
+  // Drawing into the current list, clipped. `uv` has v down; `texture` is a
+  // text's own (top row first).
   void Quad(Rect r, Rect uv, Color32 color, int page, Rect clip, Texture2D* texture = nullptr);
-  // The entry's baked texture, made on first use; null if the text can't be baked.
-  Texture2D* Baked(CachedText& entry);
+  // The entry's texture in `color`, made on first use; null if the text can't be baked.
+  Texture2D* Baked(CachedText& entry, Color32 color);
   CachedText* FindText(std::string_view text, const GUIStyle& style, float wrapWidth);
   void FillRect(Rect rect, Color color);
   void Frame(Rect rect, Color color);

@@ -4,8 +4,12 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <SDL.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +53,90 @@ struct SdlTextureCopy : DeviceTexture {
   int height;
 };
 
+// How SDL's software renderer (2.26) takes a triangle `cur` after `prev`
+// (device pixels, y down): as the second half of a rectangle when the two
+// share two corners, the current one's top-left, bottom-right and third
+// corner, and prev's remaining one, make an upright rectangle of one colour.
+// Such a rectangle is filled from its top-left corner truncated to whole
+// pixels and its size truncated (at least one pixel), or not at all when its
+// float size is zero. The same test here keeps the device's own fills on the
+// pixels SDL's would cover. Indices are in range (checked by the caller).
+enum class DevicePair { Triangles, Empty, Rectangle };
+
+DevicePair DevicePairOf(const RenderVertex* v, const int* prev, const int* cur, PixelRect& rect, Color32& color) {
+  int common = 0;
+  for (int j = 0; j < 3; ++j) common += prev[j] == cur[0] || prev[j] == cur[1] || prev[j] == cur[2];
+  if (common != 2) return DevicePair::Triangles;
+  const int k0 = cur[0], k1 = cur[1], k2 = cur[2];
+  const Vector2 p0 = v[k0].position, p1 = v[k1].position, p2 = v[k2].position;
+  int a, b;
+  if (p0.x <= p1.x && p0.y <= p1.y) a = (p0.x <= p2.x && p0.y <= p2.y) ? k0 : k2;
+  else a = (p1.x <= p2.x && p1.y <= p2.y) ? k1 : k2;
+  if (p0.x >= p1.x && p0.y >= p1.y) b = (p0.x >= p2.x && p0.y >= p2.y) ? k0 : k2;
+  else b = (p1.x >= p2.x && p1.y >= p2.y) ? k1 : k2;
+  const int c = (k0 != a && k0 != b) ? k0 : (k1 != a && k1 != b) ? k1 : k2;
+  const int c2 = (prev[0] != a && prev[0] != b) ? prev[0] : (prev[1] != a && prev[1] != b) ? prev[1] : prev[2];
+  const Vector2 pa = v[a].position, pb = v[b].position;
+  auto corner = [&](Vector2 q) { return (pa.x == q.x && pb.y == q.y) || (pa.y == q.y && pb.x == q.x); };
+  if (!corner(v[c].position) || !corner(v[c2].position)) return DevicePair::Triangles;
+  color = v[a].color;
+  if (!(v[b].color == color && v[c].color == color && v[c2].color == color)) return DevicePair::Triangles;
+  const float w = pb.x - pa.x, h = pb.y - pa.y;
+  if (w == 0 || h == 0) return DevicePair::Empty;
+  // Beyond the range of whole pixels: left to SDL.
+  if (!(std::fabs(pa.x) < 1e9f && std::fabs(pa.y) < 1e9f && std::fabs(w) < 1e9f && std::fabs(h) < 1e9f))
+    return DevicePair::Triangles;
+  rect.x = static_cast<int>(pa.x);
+  rect.y = static_cast<int>(pa.y);
+  rect.width = std::max(static_cast<int>(w), 1);
+  rect.height = std::max(static_cast<int>(h), 1);
+  return DevicePair::Rectangle;
+}
+
+// Blends `color` over `rect` (inside `clip`) of an ARGB8888 surface as SDL's
+// software renderer blends a fill: the colour premultiplied by its alpha,
+// each channel of the destination times (255 - alpha), both divided by 255
+// rounding down; alpha 255 replaces, alpha 0 leaves the pixels alone.
+void DeviceBlendFill(SDL_Surface* surface, PixelRect rect, const SDL_Rect& clip, Color32 color) {
+  const int x0 = std::max(rect.x, clip.x), y0 = std::max(rect.y, clip.y);
+  const int x1 = std::min(rect.x + rect.width, clip.x + clip.w), y1 = std::min(rect.y + rect.height, clip.y + clip.h);
+  if (x0 >= x1 || y0 >= y1 || color.a == 0) return;
+  // floor(x / 255) for 0 <= x <= 65535.
+  auto div255 = [](unsigned x) { return (x * 0x8081u) >> 23; };
+  const unsigned a = color.a, inva = 255 - a;
+  const unsigned pr = div255(color.r * a), pg = div255(color.g * a), pb = div255(color.b * a);
+  const Uint32 solid = (a << 24) | (pr << 16) | (pg << 8) | pb;
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  for (int y = y0; y < y1; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch)) + x0;
+    const int n = x1 - x0;
+    if (a == 255) {
+      std::fill(row, row + n, solid);
+      continue;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(inva));
+    const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
+    const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(solid)), zero);
+    for (; i + 4 <= n; i += 4) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), keep);
+      __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), keep);
+      lo = _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(lo, magic), 7), add);
+      hi = _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(hi, magic), 7), add);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+      const Uint32 d = row[i];
+      row[i] = ((div255(inva * (d >> 24)) + a) << 24) | ((div255(inva * ((d >> 16) & 255)) + pr) << 16) |
+               ((div255(inva * ((d >> 8) & 255)) + pg) << 8) | (div255(inva * (d & 255)) + pb);
+    }
+  }
+}
+
 // The error sign: 8x8 pixels of 2x2 magenta and black squares.
 Ref<Texture2D> MakeErrorSign() {
   Ref<Texture2D> t = MakeRef<Texture2D>(8, 8, "ErrorSign");
@@ -78,6 +166,7 @@ class HeadlessDevice final : public RenderDevice {
   }
   bool headless() const override { return true; }
   void Present() override { SDL_RenderFlush(sdl()); }
+  SDL_Surface* screenSurface() const override { return surface_; }
   void SyncSize(int& width, int& height) override {
     width = std::clamp(width, 1, Texture2D::kMaxSide);
     height = std::clamp(height, 1, Texture2D::kMaxSide);
@@ -313,16 +402,80 @@ void RenderDevice::SetClip(PixelRect rect) {
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
-bool RenderDevice::DrawTriangles(Texture2D* texture, const RenderVertex* vertices, int vertexCount, const int* indices,
-                                 int indexCount) {
-  if (vertexCount <= 0 || indexCount <= 0) return true;
-  SDL_Texture* t = nullptr;
-  if (texture && !(t = Prepare(texture))) t = Prepare(errorTexture_.get());
-  ++drawCalls_;
-  return SDL_RenderGeometryRaw(renderer_, t, &vertices[0].position.x, sizeof(RenderVertex),
+bool RenderDevice::SdlGeometry(SDL_Texture* texture, const RenderVertex* vertices, int vertexCount, const int* indices,
+                               int indexCount) {
+  if (indexCount <= 0) return true;
+  return SDL_RenderGeometryRaw(renderer_, texture, &vertices[0].position.x, sizeof(RenderVertex),
                                reinterpret_cast<const SDL_Color*>(&vertices[0].color), sizeof(RenderVertex),
                                &vertices[0].uv.x, sizeof(RenderVertex), vertexCount, indices, indexCount,
                                sizeof(int)) == 0;
+}
+
+bool RenderDevice::DrawTriangles(Texture2D* texture, const RenderVertex* vertices, int vertexCount, const int* indices,
+                                 int indexCount) {
+  if (vertexCount <= 0 || indexCount <= 0) return true;
+  ++drawCalls_;
+  if (!texture) return DrawUntextured(vertices, vertexCount, indices, indexCount);
+  SDL_Texture* t = Prepare(texture);
+  if (!t) t = Prepare(errorTexture_.get());
+  return SdlGeometry(t, vertices, vertexCount, indices, indexCount);
+}
+
+bool RenderDevice::DrawUntextured(const RenderVertex* vertices, int vertexCount, const int* indices, int indexCount) {
+  SDL_Surface* surface = target_ ? nullptr : screenSurface();
+  // SDL refuses the whole draw for an index out of range; so does the device.
+  for (int i = 0; i < indexCount && surface; ++i)
+    if (indices[i] < 0 || indices[i] >= vertexCount) surface = nullptr;
+  if (surface) {
+    float sx = 1, sy = 1;
+    SDL_Rect viewport;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_RenderGetViewport(renderer_, &viewport);
+    // The device's own fills assume what it sets up itself: no scale, the whole surface as viewport.
+    if (sx != 1 || sy != 1 || viewport.x != 0 || viewport.y != 0 || viewport.w != surface->w ||
+        viewport.h != surface->h || surface->format->format != kDeviceFormat)
+      surface = nullptr;
+  }
+  // Opaque triangles need no blending (what SDL would blend gives the same pixels).
+  bool opaque = true;
+  for (int i = 0; i < vertexCount && opaque; ++i) opaque = vertices[i].color.a == 255;
+  if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  bool ok = true;
+  if (!surface) {
+    ok = SdlGeometry(nullptr, vertices, vertexCount, indices, indexCount);
+  } else {
+    // Pairs of triangles are taken in order as SDL's software renderer takes
+    // them; what isn't a rectangle goes to SDL in runs.
+    SDL_Rect clip{0, 0, surface->w, surface->h};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+      SDL_Rect c;
+      SDL_RenderGetClipRect(renderer_, &c);
+      if (!SDL_IntersectRect(&c, &clip, &clip)) clip = {0, 0, 0, 0};
+    }
+    int run = 0;        // first index not yet drawn
+    int previous = -1;  // first index of the triangle that may pair with the next
+    const int whole = indexCount - indexCount % 3;
+    for (int t = 0; t < whole; t += 3) {
+      PixelRect rect;
+      Color32 color;
+      const DevicePair pair =
+          previous >= 0 ? DevicePairOf(vertices, indices + previous, indices + t, rect, color) : DevicePair::Triangles;
+      if (pair == DevicePair::Triangles) {
+        previous = t;
+        continue;
+      }
+      ok = SdlGeometry(nullptr, vertices, vertexCount, indices + run, previous - run) && ok;
+      if (pair == DevicePair::Rectangle) {
+        SDL_RenderFlush(renderer_);  // what was queued before lands first
+        DeviceBlendFill(surface, rect, clip, color);
+      }
+      run = t + 3;
+      previous = -1;
+    }
+    ok = SdlGeometry(nullptr, vertices, vertexCount, indices + run, indexCount - run) && ok;
+  }
+  if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  return ok;
 }
 
 bool RenderDevice::ReadPixels(RenderTexture* source, PixelRect rect, std::vector<uint8_t>& out) {

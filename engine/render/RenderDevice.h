@@ -6,7 +6,14 @@
 //  - the headless back end: a software renderer on an SDL surface in memory,
 //    which tests, screenshots and CI use.
 // Both draw with SDL_RenderGeometry: textured, coloured triangles, alpha
-// blended (straight alpha).
+// blended (straight alpha). Two shortcuts give the same pixels faster:
+// untextured triangles that are all opaque are drawn without blending, and
+// on the headless screen the device fills upright one-coloured rectangles
+// itself (the software renderer blends a fill pixel by pixel, several times
+// slower than the device's loop, and a translucent panel covers much of the
+// screen). Those rectangles are the ones SDL's software renderer would turn
+// into a rectangle fill (the two triangles share the top-left to
+// bottom-right diagonal), covering the same pixels with the same blend.
 //
 // Coordinates here are the device's own: pixels of the current target with
 // (0, 0) at its top-left corner; texture coordinates as the engine's
@@ -30,6 +37,7 @@
 #include "engine/render/RenderTexture.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
@@ -105,6 +113,9 @@ class RenderDevice {
   bool Attach(SDL_Renderer* renderer, int width, int height, std::string& error);
   // Frees the renderer (and with it every texture on it).
   void Detach();
+  // The surface the screen is drawn into where the device can write to it
+  // itself (headless); null otherwise.
+  virtual SDL_Surface* screenSurface() const { return nullptr; }
   int width_ = 0;
   int height_ = 0;
 
@@ -112,6 +123,9 @@ class RenderDevice {
   // The SDL texture for `texture`, uploading it if needed; null if unusable.
   SDL_Texture* Prepare(Texture2D* texture);
   SDL_Texture* PrepareTarget(RenderTexture* target);
+  bool DrawUntextured(const RenderVertex* vertices, int vertexCount, const int* indices, int indexCount);
+  bool SdlGeometry(SDL_Texture* texture, const RenderVertex* vertices, int vertexCount, const int* indices,
+                   int indexCount);
 
   SDL_Renderer* renderer_ = nullptr;
   std::shared_ptr<Life> life_;

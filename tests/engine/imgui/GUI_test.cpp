@@ -265,5 +265,63 @@ TEST_F(GuiTest, ControlsAreDrawnOverTheCamerasOnAHeadlessScreen) {
   EXPECT_GT(lit, 20);
 }
 
+TEST_F(GuiTest, TextTakesTheColourOfEachDrawAndKeepsTheColoursItWasDrawnIn) {
+  RenderSystem* render = RenderSystem::Of(&world);
+  ASSERT_TRUE(render->UseHeadless(160, 100));
+  GUIStyle text;
+  text.fontSize = 24;
+  text.normal.textColor = Color::white();
+  Color left = Color::red(), right = Color::green();
+  host->gui = [&] {
+    GUI::set_contentColor(left);
+    GUI::Label({10, 10, 70, 60}, "Hi", text);
+    GUI::set_contentColor(right);
+    GUI::Label({90, 10, 70, 60}, "Hi", text);
+  };
+  // Pixels of the text on each half that are mostly red, and mostly green.
+  struct Counts {
+    int leftRed = 0, leftGreen = 0, rightRed = 0, rightGreen = 0;
+  };
+  auto frame = [&] {
+    world.Step();
+    Ref<Texture2D> shot = render->CaptureScreen();
+    Counts n;
+    if (!shot) return n;
+    for (int y = 0; y < shot->height(); ++y)
+      for (int x = 0; x < shot->width(); ++x) {
+        const Color32 c = Color32::From(shot->GetPixel(x, y));
+        const bool red = c.r > 150 && c.g < 60, green = c.g > 150 && c.r < 60;
+        (x < 80 ? n.leftRed : n.rightRed) += red;
+        (x < 80 ? n.leftGreen : n.rightGreen) += green;
+      }
+    return n;
+  };
+  // One text in two colours in one pass.
+  Counts n = frame();
+  EXPECT_GT(n.leftRed, 20);
+  EXPECT_EQ(n.leftGreen, 0);
+  EXPECT_GT(n.rightGreen, 20);
+  EXPECT_EQ(n.rightRed, 0);
+  // Colours that change between passes.
+  std::swap(left, right);
+  n = frame();
+  EXPECT_GT(n.leftGreen, 20);
+  EXPECT_EQ(n.leftRed, 0);
+  EXPECT_GT(n.rightRed, 20);
+  EXPECT_EQ(n.rightGreen, 0);
+  // A third colour, then the first two again: nothing more is uploaded for those.
+  left = right = Color::white();
+  n = frame();
+  EXPECT_EQ(n.leftRed + n.leftGreen + n.rightRed + n.rightGreen, 0);
+  left = Color::red();
+  right = Color::green();
+  frame();
+  const uint64_t uploads = render->device()->uploads();
+  n = frame();
+  EXPECT_EQ(render->device()->uploads(), uploads);
+  EXPECT_GT(n.leftRed, 20);
+  EXPECT_GT(n.rightGreen, 20);
+}
+
 }  // namespace
 }  // namespace engine
