@@ -377,12 +377,14 @@ struct AudioMixer::Impl {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         p->why = SDL_GetError();
         p->decided.store(true, std::memory_order_release);
-        p->finished.store(true, std::memory_order_release);
-        return;
+      } else {
+        p->opened = TryOpenDevice(p->settings, this, p->gotRate, p->why);
+        p->decided.store(true, std::memory_order_release);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // an open device keeps the count it took
       }
-      p->opened = TryOpenDevice(p->settings, this, p->gotRate, p->why);
-      p->decided.store(true, std::memory_order_release);
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);  // an open device keeps the count it took
+      // SDL frees a thread's own storage (its error text among it) only for
+      // threads it started itself; this one is ours.
+      SDL_TLSCleanup();
       p->finished.store(true, std::memory_order_release);
     });
     return true;
