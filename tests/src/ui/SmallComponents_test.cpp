@@ -20,7 +20,7 @@
 #include "src/ui/ImageAnimation.h"
 #include "src/ui/RectAutoSizePercent.h"
 #include "src/ui/RectFullScreen.h"
-#include "src/ui/SpecialColliderImage.h"
+#include "src/ui/PolygonClickImage.h"
 #include "src/ui/SpriteAtlasBinder.h"
 #include "src/ui/TouchIgnore.h"
 

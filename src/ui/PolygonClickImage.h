@@ -1,5 +1,5 @@
 #pragma once
-// SpecialColliderImage: a UI image whose clickable area is a polygon
+// SpecialColliderImage (the name scripts and scenes use): a UI image whose clickable area is a polygon
 // instead of its whole rectangle.
 //
 // The polygon is `colliderPoints`, in the rectangle's own coordinates (the

@@ -1,4 +1,4 @@
-#include "src/ui/SpecialColliderImage.h"
+#include "src/ui/PolygonClickImage.h"
 
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/render/Camera.h"
