@@ -112,7 +112,11 @@ Ref<GameObject> ObjectCopy::Instantiate(const GameObject* original, Transform* p
   if (!original || original->IsDestroyed()) return {};
   std::unordered_map<const Object*, Object*> map;
   std::vector<CopyPair> pairs;
-  Ref<GameObject> root = CopyTree(*original, parent, true, map, pairs);
+  // Placed once it is built: a parent inside the original (the original
+  // itself, or one of its children) would otherwise see the copy among the
+  // children being copied and copy it again, without end.
+  Ref<GameObject> root = CopyTree(*original, nullptr, true, map, pairs);
+  if (parent) root->transform()->SetParent(parent, false);
   for (const CopyPair& pair : pairs) CopyMembers(pair, map);
   root->SetActive(original->activeSelf());
   return root;

@@ -82,6 +82,28 @@ TEST(ObjectCopyTest, DerivedValuesStayDerived) {
   EXPECT_EQ(image->overrideSprite(), second.raw());
 }
 
+// A copy placed inside its own original holds what the original held before
+// the copy, not the copy again.
+TEST(ObjectCopyTest, ACopyUnderItsOwnOriginalIsCopiedOnce) {
+  engine::World world;
+  Ref<GameObject> original = GameObject::Create("Row");
+  Ref<GameObject> label = GameObject::Create("Label");
+  label->transform()->SetParent(original->transform(), false);
+  for (Transform* parent : {original->transform(), label->transform()}) {
+    SCOPED_TRACE(parent->gameObject()->name());
+    const size_t before = parent->children().size();
+    const size_t held = original->transform()->children().size();
+    Ref<GameObject> copy = engine::ObjectCopy::Instantiate(original.raw(), parent);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->transform()->parent(), parent);
+    EXPECT_EQ(parent->children().size(), before + 1);
+    EXPECT_EQ(copy->transform()->children().size(), held);
+    Transform* copiedLabel = copy->transform()->Find("Label");
+    ASSERT_NE(copiedLabel, nullptr);
+    EXPECT_EQ(copiedLabel->children().size(), 0u);  // the label held nothing before
+  }
+}
+
 }  // namespace
 
 
