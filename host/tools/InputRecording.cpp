@@ -213,7 +213,8 @@ bool InputRecording::Finish(std::string& error) {
     out.flush();
     if (!out) {
       error = "cannot write " + temp + ": " + std::strerror(errno);
-      std::filesystem::remove(temp);
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
       return false;
     }
   }

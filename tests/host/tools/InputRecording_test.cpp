@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 TEST(InputRecordingTest, ARecordingReadsBackAsItWasWritten) {
@@ -49,6 +51,19 @@ TEST(InputRecordingTest, ADamagedRecordingIsRefusedWithItsLine) {
     EXPECT_EQ(read.size(), 1u);  // nothing is kept
     EXPECT_EQ(end, 77);
   }
+}
+
+// A recording that can't be written (here: its folder is a file) is an
+// error with its reason, never an exception out of the run's end.
+TEST(InputRecordingTest, ARecordingThatCannotBeWrittenIsAnError) {
+  const tolva::test::TempDir dir("tolva-rec");
+  InputRecording::StartRecording(dir.Write("file", "not a folder") + "/rec.txt");
+  std::string error;
+  bool written = true;
+  EXPECT_NO_THROW(written = InputRecording::Finish(error));
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  InputRecording::Reset();
 }
 
 }  // namespace
