@@ -652,12 +652,6 @@ void UseHugePagesForHeap() {
 
 int RunRun(const RunArgs& args) {
   if (args.window && args.headless) return Fail("--window and --headless exclude each other");
-  // SDL's software renderer takes and frees scratch memory for every draw;
-  // without headroom at the heap's top each frame grows the heap and hands
-  // it back, faulting in fresh zeroed pages each time (half of a headless
-  // frame's time). The pad is address space; only pages touched stay resident.
-  mallopt(M_TOP_PAD, 64 << 20);
-  UseHugePagesForHeap();
   for (const std::string& text : args.clickAt) {
     Click click;
     if (!ParseClick(text, 1, click))
@@ -672,6 +666,15 @@ int RunRun(const RunArgs& args) {
   if (!args.input.empty() && !args.record.empty()) return Fail("--input and --record exclude each other");
   if (!args.server.empty() && args.app.empty())
     return Fail("--server needs --app: the sample game is signed for the embedded server of each run");
+
+  // Once the options are known to be good, and before any thread starts
+  // (the heap's top is read with sbrk). SDL's software renderer takes and
+  // frees scratch memory for every draw; without headroom at the heap's top
+  // each frame grows the heap and hands it back, faulting in fresh zeroed
+  // pages each time (half of a headless frame's time). The pad is address
+  // space; only pages touched stay resident.
+  mallopt(M_TOP_PAD, 64 << 20);
+  UseHugePagesForHeap();
 
   // Before any thread starts, so every thread inherits the blocked signals.
   StopSignals signals;
