@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,12 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/bundle/Hash128.h"
 #include "engine/core/FileIo.h"
 #include "engine/core/Format.h"
 #include "engine/core/StringUtil.h"
@@ -117,46 +119,29 @@ struct WebWorker::Impl {
     std::string rangeText;      // CURLOPT_RANGE keeps a pointer to it
     bool tooLarge = false;
 
-    EVP_MD_CTX* md5 = nullptr;  // the output file's digest, when asked for
+    std::unique_ptr<Hash128Builder> md5;  // the output file's digest, when asked for
 
     ~Transfer() {
       if (easy != nullptr) curl_easy_cleanup(easy);
       curl_slist_free_all(headers);
       if (fd >= 0) ::close(fd);
-      if (md5 != nullptr) EVP_MD_CTX_free(md5);
     }
 
     // The digest starts over (a whole body) or takes in what the file held (a resume).
     bool StartDigest() {
       if (!request->computeMd5_) return true;
-      md5 = EVP_MD_CTX_new();
-      if (md5 == nullptr || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) {
-        failure = "Cannot compute a digest";
-        return false;
-      }
-      std::vector<char> chunk(64 * 1024);
+      md5 = std::make_unique<Hash128Builder>();
+      std::vector<uint8_t> chunk(64 * 1024);
       for (uint64_t at = 0; at < base;) {
         const ssize_t n = ::pread(fd, chunk.data(), std::min<uint64_t>(chunk.size(), base - at), static_cast<off_t>(at));
         if (n <= 0) return WriteFailed(n < 0 ? errno : EIO);
-        EVP_DigestUpdate(md5, chunk.data(), static_cast<size_t>(n));
+        md5->Add(std::span(chunk.data(), static_cast<size_t>(n)));
         at += static_cast<uint64_t>(n);
       }
       return true;
     }
 
-    std::string FinishDigest() {
-      if (md5 == nullptr) return {};
-      unsigned char digest[EVP_MAX_MD_SIZE];
-      unsigned int size = 0;
-      if (EVP_DigestFinal_ex(md5, digest, &size) != 1) return {};
-      static constexpr char kHex[] = "0123456789abcdef";
-      std::string hex;
-      for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-      }
-      return hex;
-    }
+    std::string FinishDigest() { return md5 ? md5->Finish().ToString() : std::string(); }
 
     std::string Header(const std::string& name) const {
       for (const auto& [n, v] : responseHeaders)
@@ -213,7 +198,7 @@ struct WebWorker::Impl {
       received += n;
       if (fd >= 0) {
         if (std::error_code ec = WriteFully(fd, ptr, n)) return WriteFailed(ec.value());
-        if (md5 != nullptr) EVP_DigestUpdate(md5, ptr, n);
+        if (md5) md5->Add(std::span(reinterpret_cast<const uint8_t*>(ptr), n));
         return true;
       }
       body.insert(body.end(), ptr, ptr + n);
