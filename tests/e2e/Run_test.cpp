@@ -158,8 +158,10 @@ back.color = engine.Color(0, 0, 1, 1)
 back:SetSize(engine.Screen.width, engine.Screen.height)
 engine.GRoot.inst:AddChild(back)
 local updater = engine.GameObject("Quitter"):AddComponent(AssetbundleUpdater)
+-- Well after the launcher starts, however many frames a loaded machine
+-- takes to get there.
 updater:StartCoroutine(function()
-  while engine.Time.frameCount < 3 do coroutine.yield() end
+  while engine.Time.frameCount < 30 do coroutine.yield() end
   back.color = engine.Color(1, 0, 0, 1)
   engine.Application.Quit(0)
 end)
@@ -168,7 +170,7 @@ end)
                                    tmp.Path("www"), "--version", "1.0.0"});
   ASSERT_EQ(pack.Run(60s), 0) << pack.output();
   ChildProcess tolva(TOLVA_BINARY, {"run", "--app", tmp.Path("app"), "--headless", "--max-seconds", "30",
-                                    "--screenshot", tmp.Path("shot.png"), "--at-frame", "3"});
+                                    "--screenshot", tmp.Path("shot.png"), "--at-frame", "30"});
   ASSERT_EQ(tolva.Run(60s), 0) << tolva.output();
   const std::string png = ReadFile(tmp.Path("shot.png"));
   std::string error;
