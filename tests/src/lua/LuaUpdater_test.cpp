@@ -99,4 +99,20 @@ TEST_F(LuaUpdaterTest, DisposeUnbindsEverything) {
   EXPECT_EQ(Global("updates"), "0");
 }
 
+TEST_F(LuaUpdaterTest, AScriptDisposingTheUpdaterFromItsOwnUpdateEndsThatCallCleanly) {
+  ASSERT_TRUE(env_.DoString("updates = 0\n"
+                            "function Update() updates = updates + 1; updater:OnDispose(); collectgarbage() "
+                            "after = 'ran' end")
+                  .ok);
+  LuaUpdater* updater = MakeUpdater();
+  ASSERT_TRUE(env_.SetGlobal("updater", engine::Value(updater)));
+  updater->Restart(&env_);
+  tolva::test::LogCapture log;
+  world_.StepFrames(2);
+  EXPECT_EQ(Global("updates"), "1");
+  EXPECT_EQ(Global("after"), "ran");
+  EXPECT_FALSE(updater->luaUpdate);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
 }  // namespace
