@@ -5,7 +5,7 @@
 // and calls Step from its own per-frame hook.
 //
 // Where the work happens:
-//  - fetching (MakeTransfer, the one place a file's bytes are fetched): the
+//  - fetching (FeedQueue, the one place a file's bytes are fetched): the
 //    transfers sit in a WebQueue, which the web worker refills the moment
 //    one ends, at most MAX_DOWNLOAD_NUM at once, in the order the names are
 //    taken from the end of needDownloadList. Each streams its body into the
@@ -177,9 +177,6 @@ class DownloadPass {
   // Keeps the queue supplied with the next names (a bounded look-ahead, so
   // a long list costs no long frame).
   void FeedQueue(const ResMap& hostMap);
-  // A transfer of `name` into its partial file, or null when its partial
-  // file is already whole (it went to the installer).
-  std::shared_ptr<ResourceWebRequester> MakeTransfer(const std::string& name, const DownloadItem& item);
   void CollectStarted();
   void CollectInstalled(const ResMap& hostMap);
   void Received(size_t index, const ResMap& hostMap);

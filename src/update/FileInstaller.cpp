@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,12 +27,6 @@ namespace {
 
 // Jobs in one group at most, so a group's record commit stays short.
 constexpr size_t kInstallerMaxGroup = 1024;
-
-std::string InstallerLowerHex(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 }  // namespace
 
@@ -203,7 +196,7 @@ bool FileInstaller::RebuildFromPatch(const Job& job, Outcome& outcome) {
 std::string FileInstaller::PartPath(const std::string& targetPath, const std::string& md5) {
   const fs::path target(targetPath);
   const std::string tag = Md5::Get(target.filename().string()).substr(0, 16);
-  return (target.parent_path() / (".dl-" + tag + "-" + InstallerLowerHex(md5) + ".part")).string();
+  return (target.parent_path() / (".dl-" + tag + "-" + engine::ToLowerAscii(md5) + ".part")).string();
 }
 
 bool FileInstaller::IsPartFile(const std::string& fileName) {

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string LowerMd5(std::string_view md5) {
-  std::string out(md5);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool ParsePatchSize(std::string_view text, int32_t& out) {
   if (text.empty() || text.size() > 10) return false;
   int64_t value = 0;
@@ -46,7 +39,8 @@ bool PatchIndex::Parse(std::string_view text, PatchIndex& out, std::string& erro
       return false;
     };
     if (f.size() != 5) return bad("expected 5 fields, found " + std::to_string(f.size()));
-    PatchItem item{std::string(f[0]), LowerMd5(f[1]), std::string(f[2]), 0, LowerMd5(f[4])};
+    PatchItem item{std::string(f[0]), engine::ToLowerAscii(std::string(f[1])), std::string(f[2]), 0,
+                   engine::ToLowerAscii(std::string(f[4]))};
     if (!SafePath::IsSafeRelativePath(item.name)) return bad("the name " + SafePath::Printable(item.name) + " is not safe");
     if (!SafePath::IsSafeRelativePath(item.patchFile))
       return bad("the patch file " + SafePath::Printable(item.patchFile) + " is not safe");
@@ -69,12 +63,12 @@ std::string PatchIndex::Text() const {
 }
 
 const PatchItem* PatchIndex::Find(std::string_view name, std::string_view baseMd5) const {
-  const std::string base = LowerMd5(baseMd5);
+  const std::string base = engine::ToLowerAscii(std::string(baseMd5));
   for (const PatchItem& item : items)
     if (item.name == name && item.baseMd5 == base) return &item;
   return nullptr;
 }
 
 std::string PatchIndex::PatchFileName(const std::string& name, const std::string& baseMd5) {
-  return std::string(kFolder) + "/" + name + "." + LowerMd5(baseMd5) + ".patch";
+  return std::string(kFolder) + "/" + name + "." + engine::ToLowerAscii(baseMd5) + ".patch";
 }

@@ -67,10 +67,23 @@ void LuaFrameHook::Release() {
 
 bool LuaFrameHook::Call(int nargs, double a, double b) {
   if (!thread_ || !core_->alive()) return true;
+  // The called script may release this hook (dispose its owner, give the
+  // field another function): the call keeps its own hold on the environment,
+  // and the thread stays anchored on the main stack until the call is over,
+  // as its registry reference may be dropped meanwhile.
+  const std::shared_ptr<LuaEnvCore> core = core_;
   lua_State* t = thread_;
+  lua_State* main = core->main();
   // Index 1 is the handler, 2 the function (3 an error not taken yet); the
   // stack has room for these (LUA_MINSTACK), and pushing numbers never fails.
   lua_settop(t, 2);
+  const bool pinned = main && lua_checkstack(main, 1);
+  int pinAt = 0;
+  if (pinned) {
+    lua_pushthread(t);
+    lua_xmove(t, main, 1);
+    pinAt = lua_gettop(main);
+  }
   lua_pushvalue(t, 2);
   if (nargs > 0) lua_pushnumber(t, a);
   if (nargs > 1) lua_pushnumber(t, b);
@@ -79,11 +92,13 @@ bool LuaFrameHook::Call(int nargs, double a, double b) {
     // An environment is never closed under its running code; a memory error
     // may skip the scopes of the C functions it unwinds, so the running
     // thread is put back.
-    core_->EnterLua();
+    core->EnterLua();
     LuaErrors::KeepCurrent current;
     status = lua_pcall(t, nargs, 0, 1);
-    core_->LeaveLua();
+    core->LeaveLua();
   }
+  if (pinned && core->main() == main && lua_gettop(main) >= pinAt && lua_tothread(main, pinAt) == t)
+    lua_remove(main, pinAt);
   return status == LUA_OK;
 }
 

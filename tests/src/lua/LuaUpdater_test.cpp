@@ -7,6 +7,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/world/World.h"
 #include "src/lua/binding/LuaEnv.h"
+#include "src/lua/binding/LuaEnvCore.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -97,6 +98,46 @@ TEST_F(LuaUpdaterTest, DisposeUnbindsEverything) {
   EXPECT_FALSE(updater->luaUpdate);
   world_.StepFrames(2);
   EXPECT_EQ(Global("updates"), "0");
+}
+
+TEST_F(LuaUpdaterTest, AScriptDisposingTheUpdaterFromItsOwnUpdateEndsThatCallCleanly) {
+  ASSERT_TRUE(env_.DoString("updates = 0\n"
+                            "function Update() updates = updates + 1; updater:OnDispose(); collectgarbage() "
+                            "after = 'ran' end")
+                  .ok);
+  LuaUpdater* updater = MakeUpdater();
+  ASSERT_TRUE(env_.SetGlobal("updater", engine::Value(updater)));
+  updater->Restart(&env_);
+  tolva::test::LogCapture log;
+  world_.StepFrames(2);
+  EXPECT_EQ(Global("updates"), "1");
+  EXPECT_EQ(Global("after"), "ran");
+  EXPECT_FALSE(updater->luaUpdate);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+// The released hook's thread is dropped from the registry while its call is
+// still running on it: the collector must not take it from under the call.
+TEST_F(LuaUpdaterTest, AHookReleasedDuringItsCallKeepsItsThreadUntilTheCallEnds) {
+  static LuaEnvCore* core = nullptr;
+  core = env_.core().get();
+  lua_register(env_.state(), "dropReleased", [](lua_State* L) {
+    core->ProcessReleases(L);
+    return 0;
+  });
+  // The collection runs in a coroutine, which marks only itself as running.
+  ASSERT_TRUE(env_.DoString("function Update() updater:OnDispose()\n"
+                            "  coroutine.wrap(function() dropReleased(); collectgarbage() end)()\n"
+                            "  local t = {} for i = 1, 20000 do t[i] = {i} end\n"
+                            "  collectgarbage(); total = #t end")
+                  .ok);
+  LuaUpdater* updater = MakeUpdater();
+  ASSERT_TRUE(env_.SetGlobal("updater", engine::Value(updater)));
+  updater->Restart(&env_);
+  tolva::test::LogCapture log;
+  world_.StepFrames(2);
+  EXPECT_EQ(Global("total"), "20000");
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 }  // namespace
