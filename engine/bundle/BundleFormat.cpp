@@ -133,20 +133,13 @@ namespace {
 // The first bytes of a compressed entry, enough for any zstd frame header.
 constexpr size_t kFrameHeaderPeek = 18;
 
-// A zstd data frame (not a skippable one, which holds nothing).
-bool IsZstdFrame(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 4) return false;
-  const uint32_t magic = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  return magic == ZSTD_MAGICNUMBER;
-}
-
 // Checks what the index says of a compressed entry against its frame header.
 bool CheckFrameHeader(std::span<const uint8_t> file, uint64_t at, const BundleEntry& entry,
                       std::span<const ByteOverride> overrides, std::string& why) {
   std::vector<uint8_t> head;
   BundleFormat::CopyRange(file, at, std::min<uint64_t>(entry.storedSize, kFrameHeaderPeek), overrides, head);
   const unsigned long long content = ZSTD_getFrameContentSize(head.data(), head.size());
-  if (content == ZSTD_CONTENTSIZE_ERROR || !IsZstdFrame(head)) {
+  if (content == ZSTD_CONTENTSIZE_ERROR || !EntryDecompressor::IsDataFrame(head)) {
     why = "its data is not a zstd frame";
     return false;
   }

@@ -43,8 +43,9 @@
 // version 1 when no entry is compressed (the bytes of bundles made before
 // compression existed) and version 2 otherwise. The reader accepts any layout
 // that obeys the rules above. A compressed entry's frame header is checked at
-// Read (one frame filling the stored size exactly, its content size equal to
-// the index's); its content is checked when it is decompressed.
+// Read (a data frame whose content size equals the index's); that one frame
+// fills the stored size exactly, and its content, are checked when it is
+// decompressed.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -7,16 +7,11 @@
 
 namespace engine {
 
-namespace {
-
-// A zstd data frame (not a skippable one, which holds nothing).
-bool IsZstdDataFrame(std::span<const uint8_t> bytes) {
+bool EntryDecompressor::IsDataFrame(std::span<const uint8_t> bytes) {
   if (bytes.size() < 4) return false;
   const uint32_t magic = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
   return magic == ZSTD_MAGICNUMBER;
 }
-
-}  // namespace
 
 EntryDecompressor::EntryDecompressor() : ctx_(ZSTD_createDCtx()) {}
 
@@ -26,9 +21,9 @@ bool EntryDecompressor::Decompress(std::span<const uint8_t> stored, std::span<ui
   // Exactly one frame, filling the stored bytes: nothing before or after it
   // (a skippable frame included) goes unnoticed.
   const size_t frame = ZSTD_findFrameCompressedSize(stored.data(), stored.size());
-  if (ZSTD_isError(frame) || frame != stored.size() || !IsZstdDataFrame(stored)) {
+  if (ZSTD_isError(frame) || frame != stored.size() || !IsDataFrame(stored)) {
     error = ZSTD_isError(frame) ? Format("damaged zstd frame ({0})", ZSTD_getErrorName(frame))
-            : !IsZstdDataFrame(stored) ? std::string("not a zstd data frame")
+            : !IsDataFrame(stored) ? std::string("not a zstd data frame")
                                        : Format("zstd frame of {0} bytes in {1} stored bytes", frame, stored.size());
     return false;
   }

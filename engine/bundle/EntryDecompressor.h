@@ -36,6 +36,8 @@ class EntryDecompressor {
   // The same into a new buffer of `size` bytes.
   std::optional<std::vector<uint8_t>> Decompress(std::span<const uint8_t> stored, uint64_t size,
                                                  std::string& error);
+  // True if `bytes` start a zstd data frame (not a skippable one, which holds nothing).
+  static bool IsDataFrame(std::span<const uint8_t> bytes);
 
  private:
   ZSTD_DCtx_s* ctx_;

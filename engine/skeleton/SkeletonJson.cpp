@@ -280,7 +280,9 @@ class Reader {
       if (!skin) Fail(Format("{0} names a missing skin \"{1}\"", link.where, link.skin));
       auto* parent = dynamic_cast<MeshAttachment*>(skin->GetAttachment(link.slot, link.parent));
       if (!parent) Fail(Format("{0} names a missing parent mesh \"{1}\"", link.where, link.parent));
-      if (parent->parentMesh()) Fail(Format("{0}: parent mesh \"{1}\" is itself linked", link.where, link.parent));
+      // Asked of the type, not of a resolved parent: a linked parent later in
+      // the list has none yet and would hand over its empty shape.
+      if (parent->typeName == "linkedmesh") Fail(Format("{0}: parent mesh \"{1}\" is itself linked", link.where, link.parent));
       link.mesh->SetParentMesh(Ref<MeshAttachment>(parent));
     }
   }

@@ -150,6 +150,9 @@ TEST(SkeletonJsonTest, BadDataIsOneErrorLine) {
        "a triangle names a missing vertex"},
       {"{" + bones + R"(, "slots": [{"name": "hand", "bone": "arm"}], "skins": {"default": {"hand": {"m": {"type": "mesh", "path": "body", "uvs": [0, 0, 1, 0], "vertices": [1, 7, 0, 0, 1, 1, 0, 0, 0, 1], "triangles": []}}}}})",
        "a weighted vertex names a missing bone"},
+      // A linked parent that is resolved later is refused too, not copied while still empty.
+      {"{" + bones + R"(, "slots": [{"name": "hand", "bone": "arm"}], "skins": {"default": {"hand": {"m": {"type": "mesh", "path": "body", "uvs": [0, 0, 1, 0, 1, 1], "vertices": [0, 0, 1, 0, 1, 1], "triangles": [0, 1, 2]}, "a": {"type": "linkedmesh", "parent": "b", "path": "gun"}, "b": {"type": "linkedmesh", "parent": "m", "path": "gun"}}}}})",
+       "parent mesh \"b\" is itself linked"},
   };
   for (const Case& c : cases) {
     LogCapture log;
