@@ -65,7 +65,7 @@ ScrollListItem* BaseScrollList::GetCellByIdx(int idx) const {
   if (idx < 0 || idx >= ItemCount()) return nullptr;
   ScrollListItemModel* model = _itemModels[idx].get();
   for (const auto& [m, item] : _showingItems)
-    if (m == model) return item.get();
+    if (m.get() == model) return item.get();
   return nullptr;
 }
 
@@ -246,7 +246,7 @@ void BaseScrollList::SetContentSize(float x, float y) {
 ScrollListItem* BaseScrollList::CreateItem(const Model& model, int dataIdx, ShowingItems& lastShowingItems) {
   // 1. Still shown for this very entry: untouched.
   for (auto it = lastShowingItems.begin(); it != lastShowingItems.end(); ++it) {
-    if (it->first != model.get()) continue;
+    if (it->first != model) continue;
     if (it->second && it->second->index == dataIdx) {
       ScrollListItem* same = it->second.get();
       lastShowingItems.erase(it);

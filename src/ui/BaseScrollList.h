@@ -53,8 +53,10 @@ class BaseScrollList : public IScrollList, public std::enable_shared_from_this<B
     }
   };
   using Model = std::shared_ptr<ScrollListItemModel>;
-  // The items shown, by entry, in the order they were placed.
-  using ShowingItems = std::vector<std::pair<ScrollListItemModel*, engine::Ref<ScrollListItem>>>;
+  // The items shown, by entry, in the order they were placed. The entry is
+  // held, not pointed to: one removed while shown stays alive until the next
+  // rebuild, so a new entry can't take its address and pass for it.
+  using ShowingItems = std::vector<std::pair<Model, engine::Ref<ScrollListItem>>>;
 
   ~BaseScrollList() override;
 

@@ -104,7 +104,7 @@ void GridScrollList::Refresh(UpdateData&, int& lastStartIndex) {
   for (const GridPos& cell : cells) {
     const Model& model = _itemModels[cell.index];
     ScrollListItem* item = CreateItem(model, cell.index, last);
-    _showingItems.emplace_back(model.get(), engine::Ref<ScrollListItem>(item));
+    _showingItems.emplace_back(model, engine::Ref<ScrollListItem>(item));
     PlaceItem(item, {cell.pixelX + layout->paddingLeft, -cell.pixelY - layout->paddingTop});
   }
   RecycleUselessItems(last);

@@ -58,7 +58,7 @@ void HorizontalScrollList::Refresh(UpdateData& updateConfig, int& lastStartIndex
   for (; i < n; ++i) {
     const Model& model = _itemModels[i];
     ScrollListItem* item = CreateItem(model, i, last);
-    _showingItems.emplace_back(model.get(), engine::Ref<ScrollListItem>(item));
+    _showingItems.emplace_back(model, engine::Ref<ScrollListItem>(item));
     PlaceItem(item, {position, 0});
     position += item->width() + layout->gap;
     if (position - start >= viewportSize_.x) break;

@@ -1,9 +1,9 @@
 #include "src/ui/UIColors.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <string>
+
+#include "engine/core/StringUtil.h"
 
 namespace {
 
@@ -57,10 +57,8 @@ bool UIColors::TryParseHtmlString(std::string_view text, engine::Color& out) {
                 {"brown", {165, 42, 42}},    {"maroon", {128, 0, 0}},      {"green", {0, 128, 0}},
                 {"olive", {128, 128, 0}},    {"navy", {0, 0, 128}},        {"teal", {0, 128, 128}},
                 {"aqua", {0, 255, 255}},     {"magenta", {255, 0, 255}}};
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   for (const auto& named : kNamed)
-    if (lower == named.name) {
+    if (engine::EqualsIgnoreCase(text, named.name)) {
       out = ToFloats(named.color);
       return true;
     }

@@ -90,4 +90,24 @@ TEST(UIColors, BytesRoundTiesToEvenAndClamp) {
   EXPECT_FLOAT_EQ(UIColors::ToFloats({255, 0, 51, 0}).b, 0.2f);
 }
 
+TEST(UIColors, ColourStringsAreHexOrNamesInAnyCase) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Color32 bytes;
+  };
+  const Case cases[] = {
+      {"#f80", true, {255, 136, 0, 255}},     {"#F808", true, {255, 136, 0, 136}},
+      {"#12345678", true, {18, 52, 86, 120}}, {"red", true, {255, 0, 0, 255}},
+      {"DarkBlue", true, {0, 0, 160, 255}},   {"GREY", true, {128, 128, 128, 255}},
+      {"#12345", false, {}},                  {"#gg0000", false, {}},
+      {"reds", false, {}},                    {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    engine::Color out = engine::Color::clear();
+    EXPECT_EQ(UIColors::TryParseHtmlString(c.text, out), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(UIColors::ToBytes(out), c.bytes) << c.text;
+  }
+}
+
 }  // namespace

@@ -167,6 +167,30 @@ TEST_F(ScrollListTest, APooledItemStillShowingItsEntryComesBackNotFresh) {
   EXPECT_TRUE(zero->gameObject()->activeSelf());
 }
 
+// An entry replaced in one frame (removed, and a new one put at its index)
+// is a new entry: its item is rendered with the new data, even where the new
+// entry happens to take the removed one's place in memory.
+TEST_F(ScrollListTest, AnEntryReplacedInOneFrameIsRenderedAfresh) {
+  Build({300, 500}, {300, 100});
+  auto list = VerticalScrollList::Create(scroll_, prefab_.raw(), root_.raw());
+  Watch(*list);
+  list->AddRange({engine::Value("a"), engine::Value("b"), engine::Value("c")});
+  world_.StepFrames(1);
+  for (int round = 0; round < 3; ++round) {
+    const std::string next = "new " + std::to_string(round);
+    list->RemoveAt(1);
+    list->Insert(1, engine::Value(next));
+    EXPECT_EQ(list->GetCellByIdx(1), nullptr) << "the new entry has no item before the next frame";
+    rendered_.clear();
+    world_.StepFrames(1);
+    ScrollListItem* item = list->GetCellByIdx(1);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->data.GetIf<std::string>(), nullptr);
+    EXPECT_EQ(*item->data.GetIf<std::string>(), next);
+    EXPECT_EQ(rendered_, (std::vector<int>{1})) << "round " << round;
+  }
+}
+
 TEST_F(ScrollListTest, ThePoolKeepsTenAndDestroysTheRest) {
   Build({300, 1300}, {300, 100});
   auto list = VerticalScrollList::Create(scroll_, prefab_.raw(), root_.raw());
