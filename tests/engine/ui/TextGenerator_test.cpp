@@ -98,6 +98,9 @@ TEST_F(TextGeneratorTest, NoFontIsAnErrorAndNoVertices) {
   EXPECT_FALSE(gen.Populate("abc", settings));
   EXPECT_EQ(gen.vertexCount(), 0);
   EXPECT_EQ(log.Errors().size(), 1u);
+  // The same request again is still a failure, not a remembered success.
+  EXPECT_FALSE(gen.Populate("abc", settings));
+  EXPECT_EQ(gen.vertexCount(), 0);
 }
 
 TEST(RichTextTags, StripTagsKeepsWhatIsShown) {
