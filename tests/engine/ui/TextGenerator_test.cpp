@@ -108,5 +108,15 @@ TEST(RichTextTags, StripTagsKeepsWhatIsShown) {
   EXPECT_EQ(RichTextTags::StripTags("<color=\"red\">r</color><<b>"), "r<");
 }
 
+TEST(RichTextTags, LongRunsOfOpeningBracketsAreReadInOnePass) {
+  // Each '<' once looked for its '>' through the rest of the text: a few
+  // megabytes of them, with or without a '>' at the end, took minutes.
+  for (const std::string tail : {"", ">", "<b>x"}) {
+    const std::string text = std::string(4u << 20, '<') + tail;
+    const std::string shown = RichTextTags::StripTags(text);
+    EXPECT_EQ(shown, tail == "<b>x" ? std::string(4u << 20, '<') + "x" : text);
+  }
+}
+
 }  // namespace
 }  // namespace engine
