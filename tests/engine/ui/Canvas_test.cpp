@@ -8,6 +8,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/BaseMeshEffect.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/ui/UITestKit.h"
@@ -135,6 +136,28 @@ TEST_F(CanvasTest, ACameraCanvasFillsTheCamerasViewAndDrawsThroughIt) {
   // Its rectangle is still the screen's pixels; its world size is the camera's view.
   EXPECT_EQ(canvas->GetComponent<RectTransform>()->rect().size(), Vector2(kWidth, kHeight));
   tolva::test::ExpectNear(canvas->GetComponent<RectTransform>()->GetWorldCorners()[2], Vector3(3 + 2.0f * kWidth / kHeight, 6, -5), 1e-3f);
+}
+
+// A mesh effect that destroys another object at once while its graphic rebuilds.
+class CanvasTestDestroyingEffect : public BaseMeshEffect {
+ public:
+  Ref<GameObject> victim;
+  void ModifyMesh(VertexHelper&) override {
+    if (victim) Object::DestroyImmediate(victim);
+  }
+};
+
+TEST_F(CanvasTest, ForcedUpdatesSkipGraphicsDestroyedByAnEarlierRebuild) {
+  GameObject* first = Child("First", {}, {20, 20});
+  first->AddComponent<Image>();
+  auto* effect = first->AddComponent<CanvasTestDestroyingEffect>();
+  GameObject* second = Child("Second", {30, 0}, {20, 20});
+  const Ref<Image> victim = second->AddComponent<Image>();
+  effect->victim = second;
+  Canvas::ForceUpdateCanvases();
+  EXPECT_FALSE(victim);
+  EXPECT_EQ(victim.raw()->rebuildCount(), 0);  // not rebuilt after it was destroyed
+  EXPECT_EQ(first->GetComponent<Image>()->rebuildCount(), 1);
 }
 
 }  // namespace
