@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "engine/text/TextContext.h"
 #include "engine/ui/RichTextTags.h"
 #include "engine/world/World.h"
@@ -111,10 +114,12 @@ TEST(RichTextTags, StripTagsKeepsWhatIsShown) {
 TEST(RichTextTags, LongRunsOfOpeningBracketsAreReadInOnePass) {
   // Each '<' once looked for its '>' through the rest of the text: a few
   // megabytes of them, with or without a '>' at the end, took minutes.
-  for (const std::string tail : {"", ">", "<b>x"}) {
-    const std::string text = std::string(4u << 20, '<') + tail;
-    const std::string shown = RichTextTags::StripTags(text);
-    EXPECT_EQ(shown, tail == "<b>x" ? std::string(4u << 20, '<') + "x" : text);
+  for (const std::string_view tail : {"", ">", "<b>x"}) {
+    std::string text(4u << 20, '<');
+    text.append(tail);
+    std::string shown = text;
+    if (tail == "<b>x") shown.erase(shown.size() - 4, 3);  // the tag goes, its text stays
+    EXPECT_EQ(RichTextTags::StripTags(text), shown);
   }
 }
 
