@@ -130,8 +130,13 @@ void Canvas::Refresh() {
 
 void Canvas::LateUpdate() {
   if (!isRootCanvas()) return;
+  RebuildGraphics();
+}
+
+void Canvas::RebuildGraphics() {
   Refresh();
   CollectGraphics();
+  // Held: a rebuild runs code of the graphics (mesh effects), which may destroy some.
   std::vector<Ref<Graphic>> held(graphics_.begin(), graphics_.end());
   for (auto& g : held)
     if (g) g->Rebuild();
@@ -147,12 +152,10 @@ void Canvas::CollectGraphics() {
 void Canvas::ForceUpdateCanvases() {
   World* w = World::Current();
   if (!w) return;
-  for (Canvas* c : w->FindObjectsOfType<Canvas>(false)) {
-    if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
-    c->Refresh();
-    c->CollectGraphics();
-    for (Graphic* g : c->graphics_) g->Rebuild();
-  }
+  const std::vector<Canvas*> found = w->FindObjectsOfType<Canvas>(false);
+  std::vector<Ref<Canvas>> canvases(found.begin(), found.end());
+  for (auto& c : canvases)
+    if (c && c->isActiveAndEnabled() && c->isRootCanvas()) c->RebuildGraphics();
 }
 
 void Canvas::Draw(RenderPass& pass) {

@@ -87,6 +87,8 @@ class Canvas : public Behaviour {
 
  private:
   void Draw(RenderPass& pass);
+  // Refresh, collect, and rebuild the dirty graphics (root canvases).
+  void RebuildGraphics();
 
   RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
   float scaleFactor_ = 1;

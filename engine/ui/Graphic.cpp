@@ -76,13 +76,7 @@ void Graphic::Rebuild() {
 void Graphic::OnPopulateMesh(VertexHelper& vh) {
   vh.Clear();
   const Rect r = GetPixelAdjustedRect();
-  const Color32 c = Color32::From(color_);
-  vh.AddVert({r.xMin(), r.yMin(), 0}, c, {0, 0, 0, 0});
-  vh.AddVert({r.xMin(), r.yMax(), 0}, c, {0, 1, 0, 0});
-  vh.AddVert({r.xMax(), r.yMax(), 0}, c, {1, 1, 0, 0});
-  vh.AddVert({r.xMax(), r.yMin(), 0}, c, {1, 0, 0, 0});
-  vh.AddTriangle(0, 1, 2);
-  vh.AddTriangle(2, 3, 0);
+  vh.AddRectQuad(r, Color32::From(color_), {0, 0, 1, 1});
 }
 
 Rect Graphic::GetPixelAdjustedRect() const {

@@ -101,13 +101,7 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
       r.height = h, uv.height = uh;
     }
   }
-  const Color32 c = Color32::From(color_);
-  vh.AddVert({r.xMin(), r.yMin(), 0}, c, {uv.xMin(), uv.yMin(), 0, 0});
-  vh.AddVert({r.xMin(), r.yMax(), 0}, c, {uv.xMin(), uv.yMax(), 0, 0});
-  vh.AddVert({r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax(), 0, 0});
-  vh.AddVert({r.xMax(), r.yMin(), 0}, c, {uv.xMax(), uv.yMin(), 0, 0});
-  vh.AddTriangle(0, 1, 2);
-  vh.AddTriangle(2, 3, 0);
+  vh.AddRectQuad(r, Color32::From(color_), uv);
 }
 
 }  // namespace engine

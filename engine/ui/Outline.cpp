@@ -23,11 +23,10 @@ void Outline::set_useGraphicAlpha(bool v) {
   MarkGraphicDirty();
 }
 
-void Outline::ModifyMesh(VertexHelper& vh) {
-  if (!IsActive()) return;
-  std::vector<UIVertex> original;
-  vh.GetUIVertexStream(original);
-  std::vector<UIVertex> out;
+void Outline::ModifyMesh(std::vector<UIVertex>& stream) {
+  const std::vector<UIVertex> original = std::move(stream);
+  std::vector<UIVertex>& out = stream;
+  out.clear();
   out.reserve(original.size() * 5);
   const Color32 c = Color32::From(effectColor_);
   const float dx = effectDistance_.x, dy = effectDistance_.y;
@@ -41,8 +40,6 @@ void Outline::ModifyMesh(VertexHelper& vh) {
     }
   }
   out.insert(out.end(), original.begin(), original.end());
-  vh.Clear();
-  vh.AddUIVertexTriangleStream(out);
 }
 
 }  // namespace engine

@@ -18,7 +18,8 @@ class Outline : public BaseMeshEffect {
   bool useGraphicAlpha() const { return useGraphicAlpha_; }
   void set_useGraphicAlpha(bool v);
 
-  void ModifyMesh(VertexHelper& vh) override;
+  using BaseMeshEffect::ModifyMesh;
+  void ModifyMesh(std::vector<UIVertex>& stream) override;
 
  private:
   Color effectColor_{0, 0, 0, 0.5f};

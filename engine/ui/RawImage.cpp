@@ -29,15 +29,7 @@ void RawImage::SetNativeSize() {
 
 void RawImage::OnPopulateMesh(VertexHelper& vh) {
   vh.Clear();
-  const Rect r = GetPixelAdjustedRect();
-  const Rect uv = uvRect_;
-  const Color32 c = Color32::From(color_);
-  vh.AddVert({r.xMin(), r.yMin(), 0}, c, {uv.xMin(), uv.yMin(), 0, 0});
-  vh.AddVert({r.xMin(), r.yMax(), 0}, c, {uv.xMin(), uv.yMax(), 0, 0});
-  vh.AddVert({r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax(), 0, 0});
-  vh.AddVert({r.xMax(), r.yMin(), 0}, c, {uv.xMax(), uv.yMin(), 0, 0});
-  vh.AddTriangle(0, 1, 2);
-  vh.AddTriangle(2, 3, 0);
+  vh.AddRectQuad(GetPixelAdjustedRect(), Color32::From(color_), uvRect_);
 }
 
 }  // namespace engine

@@ -41,10 +41,10 @@ std::optional<float> TagNumber(std::string_view v) {
 // The tag starting at text[i] == '<'; kind None if it is no tag we read.
 ReadTag ReadTagAt(std::string_view text, size_t i) {
   ReadTag tag;
-  const size_t close = text.find('>', i + 1);
-  if (close == std::string_view::npos) return tag;
+  // Stop at the next '<' too: a tag holds none, and a long run of '<' must not scan to its end once per '<'.
+  const size_t close = text.find_first_of("<>", i + 1);
+  if (close == std::string_view::npos || text[close] == '<') return tag;
   std::string_view body = text.substr(i + 1, close - i - 1);
-  if (body.find('<') != std::string_view::npos) return tag;
   tag.length = close - i + 1;
   if (!body.empty() && body.front() == '/') {
     tag.closing = true;

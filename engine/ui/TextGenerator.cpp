@@ -17,7 +17,8 @@ Vector2 TextAnchorPivot(TextAnchor anchor) {
 }
 
 bool TextGenerator::Populate(const std::string& text, const TextGenerationSettings& settings) {
-  if (valid_ && text == lastText_ && settings == lastSettings_) return true;
+  // A repeat answers as the first call did: without a font it is still a failure (logged once).
+  if (valid_ && text == lastText_ && settings == lastSettings_) return settings.font != nullptr;
   lastText_ = text;
   lastSettings_ = settings;
   valid_ = true;

@@ -32,6 +32,15 @@ void VertexHelper::AddUIVertexQuad(std::span<const UIVertex> quad) {
   indices_.insert(indices_.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
 }
 
+void VertexHelper::AddRectQuad(const Rect& r, Color32 c, const Rect& uv) {
+  const int first = currentVertCount();
+  AddVert({r.xMin(), r.yMin(), 0}, c, {uv.xMin(), uv.yMin(), 0, 0});
+  AddVert({r.xMin(), r.yMax(), 0}, c, {uv.xMin(), uv.yMax(), 0, 0});
+  AddVert({r.xMax(), r.yMax(), 0}, c, {uv.xMax(), uv.yMax(), 0, 0});
+  AddVert({r.xMax(), r.yMin(), 0}, c, {uv.xMax(), uv.yMin(), 0, 0});
+  indices_.insert(indices_.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
+}
+
 void VertexHelper::AddUIVertexTriangleStream(std::span<const UIVertex> stream) {
   const size_t whole = stream.size() / 3 * 3;
   for (size_t i = 0; i < whole; ++i) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/Rect.h"
 #include "engine/ui/UIVertex.h"
 
 namespace engine {
@@ -35,6 +36,9 @@ class VertexHelper {
   bool AddTriangle(int i0, int i1, int i2);
   // Four vertices and the triangles (0, 1, 2) and (2, 3, 0) over them.
   void AddUIVertexQuad(std::span<const UIVertex> quad);
+  // A quad over `rect` in `color`, uv0 spanning `uv`: corners bottom-left,
+  // top-left, top-right, bottom-right, as AddUIVertexQuad joins them.
+  void AddRectQuad(const Rect& rect, Color32 color, const Rect& uv);
   // Three vertices per triangle, each triangle added with its own vertices.
   void AddUIVertexTriangleStream(std::span<const UIVertex> stream);
   // Appends the mesh as a triangle stream: the three vertices of every

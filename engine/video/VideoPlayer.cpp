@@ -1,5 +1,7 @@
 #include "engine/video/VideoPlayer.h"
 
+#include <cmath>
+
 #include "engine/reflect/ClassBuilder.h"
 #include "engine/time/Time.h"
 
@@ -39,7 +41,8 @@ void VideoPlayer::Update() {
   const double len = length();
   if (len <= 0 || time_ < len) return;
   if (isLooping_) {
-    while (time_ >= len) time_ -= len;
+    // fmod, not a subtracting loop: a huge speed or time, or a tiny length, would spin here.
+    time_ = std::isfinite(time_) ? std::fmod(time_, len) : 0;
   } else {
     Stop();
   }

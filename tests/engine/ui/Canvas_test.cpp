@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/BaseMeshEffect.h"
 #include "engine/ui/Outline.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/ui/UITestKit.h"
 #include "tests/support/VectorAssert.h"
@@ -135,6 +138,46 @@ TEST_F(CanvasTest, ACameraCanvasFillsTheCamerasViewAndDrawsThroughIt) {
   // Its rectangle is still the screen's pixels; its world size is the camera's view.
   EXPECT_EQ(canvas->GetComponent<RectTransform>()->rect().size(), Vector2(kWidth, kHeight));
   tolva::test::ExpectNear(canvas->GetComponent<RectTransform>()->GetWorldCorners()[2], Vector3(3 + 2.0f * kWidth / kHeight, 6, -5), 1e-3f);
+}
+
+TEST_F(CanvasTest, ARawImageMeshSpansItsUvRectOverItsRectangle) {
+  auto* raw = Child("Raw", {0, 0}, {40, 20})->AddComponent<RawImage>();
+  raw->set_uvRect({0.25f, 0.5f, 0.5f, 0.25f});
+  raw->set_color({1, 0, 0, 1});
+  raw->Rebuild();
+  const VertexHelper& mesh = raw->mesh();
+  ASSERT_EQ(mesh.currentVertCount(), 4);
+  EXPECT_EQ(mesh.indices(), (std::vector<int>{0, 1, 2, 2, 3, 0}));
+  // Bottom-left, top-left, top-right, bottom-right.
+  const Vector3 positions[] = {{-20, -10, 0}, {-20, 10, 0}, {20, 10, 0}, {20, -10, 0}};
+  const Vector4 uvs[] = {{0.25f, 0.5f, 0, 0}, {0.25f, 0.75f, 0, 0}, {0.75f, 0.75f, 0, 0}, {0.75f, 0.5f, 0, 0}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(mesh.vertices()[i].position, positions[i]) << i;
+    EXPECT_EQ(mesh.vertices()[i].uv0, uvs[i]) << i;
+    EXPECT_EQ(mesh.vertices()[i].color, Color32(255, 0, 0, 255)) << i;
+  }
+}
+
+// A mesh effect that destroys another object at once while its graphic rebuilds.
+class CanvasTestDestroyingEffect : public BaseMeshEffect {
+ public:
+  Ref<GameObject> victim;
+  void ModifyMesh(VertexHelper&) override {
+    if (victim) Object::DestroyImmediate(victim);
+  }
+};
+
+TEST_F(CanvasTest, ForcedUpdatesSkipGraphicsDestroyedByAnEarlierRebuild) {
+  GameObject* first = Child("First", {}, {20, 20});
+  first->AddComponent<Image>();
+  auto* effect = first->AddComponent<CanvasTestDestroyingEffect>();
+  GameObject* second = Child("Second", {30, 0}, {20, 20});
+  const Ref<Image> victim = second->AddComponent<Image>();
+  effect->victim = second;
+  Canvas::ForceUpdateCanvases();
+  EXPECT_FALSE(victim);
+  EXPECT_EQ(victim.raw()->rebuildCount(), 0);  // not rebuilt after it was destroyed
+  EXPECT_EQ(first->GetComponent<Image>()->rebuildCount(), 1);
 }
 
 }  // namespace

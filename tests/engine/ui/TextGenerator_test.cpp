@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "engine/text/TextContext.h"
 #include "engine/ui/RichTextTags.h"
 #include "engine/world/World.h"
@@ -98,11 +101,26 @@ TEST_F(TextGeneratorTest, NoFontIsAnErrorAndNoVertices) {
   EXPECT_FALSE(gen.Populate("abc", settings));
   EXPECT_EQ(gen.vertexCount(), 0);
   EXPECT_EQ(log.Errors().size(), 1u);
+  // The same request again is still a failure, not a remembered success.
+  EXPECT_FALSE(gen.Populate("abc", settings));
+  EXPECT_EQ(gen.vertexCount(), 0);
 }
 
 TEST(RichTextTags, StripTagsKeepsWhatIsShown) {
   EXPECT_EQ(RichTextTags::StripTags("<b>a</b><quad size=3/>b<size=x>c</i>"), "ab<size=x>c</i>");
   EXPECT_EQ(RichTextTags::StripTags("<color=\"red\">r</color><<b>"), "r<");
+}
+
+TEST(RichTextTags, LongRunsOfOpeningBracketsAreReadInOnePass) {
+  // Each '<' once looked for its '>' through the rest of the text: a few
+  // megabytes of them, with or without a '>' at the end, took minutes.
+  for (const std::string_view tail : {"", ">", "<b>x"}) {
+    std::string text(4u << 20, '<');
+    text.append(tail);
+    std::string shown = text;
+    if (tail == "<b>x") shown.erase(shown.size() - 4, 3);  // the tag goes, its text stays
+    EXPECT_EQ(RichTextTags::StripTags(text), shown);
+  }
 }
 
 }  // namespace
