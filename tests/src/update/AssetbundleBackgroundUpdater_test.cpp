@@ -179,7 +179,9 @@ TEST_F(AssetbundleBackgroundUpdaterTest, RetriesOfAFailingFileBackOff) {
 
 TEST_F(AssetbundleBackgroundUpdaterTest, PauseHoldsThePassUntilResume) {
   server_.FailNext("v2/bg1", Fault::Hold);
-  bg_->download.Time_OUT = 0.3f;
+  // Long enough that the held file isn't stalled before the pause on a busy machine,
+  // short enough that the wait for its stall below stays quick.
+  bg_->download.Time_OUT = 1.5f;
   ASSERT_TRUE(bg_->StartCheckBackgroundUpdate("2"));
   ASSERT_TRUE(StepUntilReal(world_, [&] { return bg_->download.DownLoadedList.size() == 1; }));
   ASSERT_EQ(bg_->download.downloadingRequest.size(), 1u);
