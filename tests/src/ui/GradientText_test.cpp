@@ -106,7 +106,9 @@ TEST(UIColors, ColourStringsAreHexOrNamesInAnyCase) {
   for (const Case& c : cases) {
     engine::Color out = engine::Color::clear();
     EXPECT_EQ(UIColors::TryParseHtmlString(c.text, out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(UIColors::ToBytes(out), c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(UIColors::ToBytes(out), c.bytes) << c.text;
+    }
   }
 }
 
